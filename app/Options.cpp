@@ -1,0 +1,97 @@
+#include "app/Options.h"
+
+#include <cstdlib>
+
+namespace brimvale {
+
+std::string usageText() {
+    return "Usage: brimvale [options]\n"
+           "       brimvale pages --out DIR\n"
+           "       brimvale dataset build --out PATH --target NAME=IMAGE[@WxH] ...\n"
+           "       brimvale recognize --dataset PATH.xml IMAGE...\n"
+           "       brimvale capture --data-dir DIR IMAGE\n"
+           "\n"
+           "Options:\n"
+           "  --headless            render offscreen, no window\n"
+           "  --frames N            run N frames and exit\n"
+           "  --data-dir DIR        private storage folder (settings, colorings, log)\n"
+           "  --language NAME       device language (Korean, English, Japanese, ...)\n"
+           "  --platform NAME       android | iphone | osx-editor | linux\n"
+           "  --size WxH            screen size in pixels (default 1280x720)\n"
+           "  --script FILE         play the automation steps in FILE, then exit\n"
+           "  --camera INDEX|PATH   AR camera: webcam index, video file or picture\n"
+           "  --scene NAME          first scene (default 00_Init)\n"
+           "  --help                this text\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+    Options o;
+    auto needValue = [&](int& i, const std::string& flag) -> const char* {
+        if (i + 1 >= argc) {
+            error = flag + " needs a value";
+            return nullptr;
+        }
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (!o.rest.empty()) {
+            // a subcommand's own arguments, except the shared --data-dir
+            if (a == "--data-dir") {
+                const char* v = needValue(i, a);
+                if (!v) return std::nullopt;
+                o.dataDir = v;
+                o.rest.push_back(a);
+                o.rest.push_back(v);
+                continue;
+            }
+            o.rest.push_back(a);
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames") {
+            const char* v = needValue(i, a);
+            if (!v) return std::nullopt;
+            char* end = nullptr;
+            long long n = std::strtoll(v, &end, 10);
+            if (!*v || *end || n < 0) {
+                error = "--frames needs a non-negative number, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (a == "--data-dir" || a == "--language" || a == "--platform" ||
+                   a == "--script" || a == "--camera" || a == "--scene") {
+            const char* v = needValue(i, a);
+            if (!v) return std::nullopt;
+            if (a == "--data-dir") o.dataDir = v;
+            else if (a == "--language") o.language = v;
+            else if (a == "--platform") o.platform = v;
+            else if (a == "--script") o.script = v;
+            else if (a == "--camera") o.camera = v;
+            else o.scene = v;
+        } else if (a == "--size") {
+            const char* v = needValue(i, a);
+            if (!v) return std::nullopt;
+            int w = 0, h = 0;
+            char x = 0, tail = 0;
+            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X') ||
+                w < 16 || h < 16 || w > 16384 || h > 16384) {
+                error = "--size needs WIDTHxHEIGHT (16 to 16384), not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            o.width = w;
+            o.height = h;
+        } else if (!a.empty() && a[0] == '-') {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        } else {
+            o.rest.push_back(a);
+        }
+    }
+    return o;
+}
+
+} // namespace brimvale

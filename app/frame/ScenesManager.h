@@ -1,0 +1,36 @@
+#pragma once
+// The loading scene's controller: opens the target scene beside itself, animates the "Loading"
+// caption, starts the target's guided help and then removes its own screen. The loading scene
+// stays open, without its screen, until the next single-scene opening.
+
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace bv {
+class Label;
+}
+
+namespace brimvale {
+
+// Scene number of the loading pass to its target scene; empty for numbers without one.
+std::string sceneNameForNumber(int number);
+
+class ScenesManager : public bv::Component {
+public:
+    bv::GameObject* label1 = nullptr;
+    bv::GameObject* label2 = nullptr;
+    bv::GameObject* label3 = nullptr;
+    bv::GameObject* rootObj = nullptr;
+    bool isLoaded = false;
+    std::string loadingStr;
+    bv::Label* loading = nullptr;
+    float fTime = 0;
+
+    void onEnable() override;
+    void start() override;
+    void update() override;
+    bv::Routine StartLoad(std::string strSceneName);
+};
+
+} // namespace brimvale
