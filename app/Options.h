@@ -19,6 +19,7 @@ struct Options {
     std::string camera;               // webcam index or picture/video path
     std::string scene;                // first scene (default "00_Init")
     std::vector<std::string> rest;    // subcommand and its arguments
+    bool allowNoRender = false;       // tests: go on without a GL context
 };
 
 // Parses argv; on a bad option returns nullopt and sets error.

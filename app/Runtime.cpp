@@ -3,21 +3,67 @@
 #include <iostream>
 
 #include "app/frame/AppState.h"
+#include "engine/anim/AnimTypes.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/audio/AudioResources.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/automation/ScriptRunner.h"
+#include "engine/input/InputSystem.h"
+#include "engine/nav/NavTypes.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/ui/Label.h"
+#include "tools/pages/PagesCommand.h"
 
 namespace brimvale {
 
 void registerAllTypes() {
+    bv::registerRenderTypes();
+    bv::registerAudioTypes();
+    bv::registerPhysicsTypes();
+    bv::registerNavTypes();
+    bv::registerAnimTypes();
     bv::registerLabelType();
     registerFrameTypes();
 }
 
-bool installSubsystems(bv::Engine&, const Options&) { return true; }
+bool installSubsystems(bv::Engine& engine, const Options& o) {
+    bv::InputConfig input;
+    input.devices = !o.headless;
+    input.screenWidth = o.width;
+    input.screenHeight = o.height;
+    engine.addSubsystem(std::make_unique<bv::InputSystem>(input));
+    engine.addSubsystem(std::make_unique<bv::AudioSystem>(o.headless ? bv::AudioSystem::Output::Dummy
+                                                                     : bv::AudioSystem::Output::Device));
+    engine.addSubsystem(std::make_unique<bv::PhysicsSystem>());
+    engine.addSubsystem(std::make_unique<bv::NavigationSystem>());
+
+    bv::RenderConfig render;
+    render.width = o.width;
+    render.height = o.height;
+    render.headless = o.headless;
+    auto renderer = bv::RenderSystem::create(render);
+    if (!renderer) {
+        // tests and tools can run without pictures; the program itself needs them
+        if (!o.allowNoRender) return false;
+    } else {
+        bv::RenderSystem* r = engine.addSubsystem(std::move(renderer));
+        bv::ScriptRunner::setScreenshotHook([r](const std::string& path) { return r->saveScreenshot(path); });
+    }
+    if (!o.script.empty()) {
+        auto runner = bv::ScriptRunner::fromFile(o.script);
+        if (!runner) return false;
+        engine.addSubsystem(std::move(runner));
+    }
+    return true;
+}
 
 void applyOptions(const Options& o, const char* argv0) {
     bv::Paths::initFromExecutable(argv0);
@@ -33,6 +79,8 @@ void applyOptions(const Options& o, const char* argv0) {
 
 static int runSubcommand(const Options& o) {
     const std::string& cmd = o.rest.front();
+    std::vector<std::string> args(o.rest.begin() + 1, o.rest.end());
+    if (cmd == "pages") return runPagesCommand(args);
     std::cerr << "brimvale: unknown command '" << cmd << "'\n" << usageText();
     return 2;
 }
@@ -59,6 +107,7 @@ int runProgram(const Options& o, const char* argv0) {
     bv::SceneLoader::install();
     engine.scenes().loadScene(o.scene.empty() ? "00_Init" : o.scene);
     engine.run(o.frames);
+    if (auto* script = engine.subsystem<bv::ScriptRunner>()) return script->exitCode();
     return 0;
 }
 
