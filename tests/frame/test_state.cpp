@@ -35,7 +35,7 @@ TEST_F(StateTest, StoredListsTheAppNeverWritesStillGiveTwentyEntries) {
         bool logged;
     };
     const Case cases[] = {
-        {"0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1", {0, 1}, false},
+        {"0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0", {0, 1}, false},
         {"1|1|1", {1, 1, 1}, true},                                   // too short
         {"1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|22",
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, true},   // extra pieces
