@@ -39,7 +39,13 @@ bool installSubsystems(bv::Engine& engine, const Options& o) {
     input.devices = !o.headless;
     input.screenWidth = o.width;
     input.screenHeight = o.height;
-    engine.addSubsystem(std::make_unique<bv::InputSystem>(input));
+    // a script that does not parse stops the run before anything opens
+    std::unique_ptr<bv::ScriptRunner> runner;
+    if (!o.script.empty()) {
+        runner = bv::ScriptRunner::fromFile(o.script);
+        if (!runner) return false;
+    }
+    bv::InputSystem* inputSystem = engine.addSubsystem(std::make_unique<bv::InputSystem>(input));
     engine.addSubsystem(std::make_unique<bv::AudioSystem>(o.headless ? bv::AudioSystem::Output::Dummy
                                                                      : bv::AudioSystem::Output::Device));
     engine.addSubsystem(std::make_unique<bv::PhysicsSystem>());
@@ -55,13 +61,14 @@ bool installSubsystems(bv::Engine& engine, const Options& o) {
         if (!o.allowNoRender) return false;
     } else {
         bv::RenderSystem* r = engine.addSubsystem(std::move(renderer));
+        inputSystem->setScreenSizeSource([r](int& w, int& h) {
+            w = r->width();
+            h = r->height();
+            return true;
+        });
         bv::ScriptRunner::setScreenshotHook([r](const std::string& path) { return r->saveScreenshot(path); });
     }
-    if (!o.script.empty()) {
-        auto runner = bv::ScriptRunner::fromFile(o.script);
-        if (!runner) return false;
-        engine.addSubsystem(std::move(runner));
-    }
+    if (runner) engine.addSubsystem(std::move(runner));
     return true;
 }
 
