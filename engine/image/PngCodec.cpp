@@ -1,0 +1,203 @@
+#include <spng.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "engine/image/ImageCodec.h"
+#include "engine/image/ImageDecoders.h"
+
+namespace bv {
+namespace {
+
+struct CtxDeleter {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using CtxPtr = std::unique_ptr<spng_ctx, CtxDeleter>;
+
+// Deflate never expands more than about 1032:1, so a file whose header promises more pixels than
+// its bytes can hold is refused before the pixel buffer is allocated.
+constexpr uint64_t MaxDeflateRatio = 1100;
+
+// Ancillary chunks (text, ICC profiles) we never use; a hostile file may still declare huge ones.
+constexpr size_t MaxChunkBytes = 16u << 20;
+constexpr size_t MaxChunkCache = 64u << 20;
+
+constexpr uint8_t IendChunk[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+
+int zlibStrategy(PngStrategy s) {
+    switch (s) {
+    case PngStrategy::Default:
+        return Z_DEFAULT_STRATEGY;
+    case PngStrategy::Filtered:
+        return Z_FILTERED;
+    case PngStrategy::HuffmanOnly:
+        return Z_HUFFMAN_ONLY;
+    case PngStrategy::Rle:
+        return Z_RLE;
+    case PngStrategy::Fixed:
+        return Z_FIXED;
+    }
+    return Z_DEFAULT_STRATEGY;
+}
+
+int filterChoice(PngFilter f) {
+    switch (f) {
+    case PngFilter::None:
+        return SPNG_FILTER_CHOICE_NONE;
+    case PngFilter::Sub:
+        return SPNG_FILTER_CHOICE_SUB;
+    case PngFilter::Up:
+        return SPNG_FILTER_CHOICE_UP;
+    case PngFilter::Average:
+        return SPNG_FILTER_CHOICE_AVG;
+    case PngFilter::Paeth:
+        return SPNG_FILTER_CHOICE_PAETH;
+    case PngFilter::Adaptive:
+        return SPNG_FILTER_CHOICE_ALL;
+    }
+    return SPNG_FILTER_CHOICE_ALL;
+}
+
+int appendToVector(spng_ctx*, void* user, void* src, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(user);
+    const auto* bytes = static_cast<const uint8_t*>(src);
+    out->insert(out->end(), bytes, bytes + length);
+    return 0;
+}
+
+} // namespace
+
+bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& options) {
+    if (!image.valid()) {
+        Log::info("Cannot encode PNG: the image is empty or its pixel buffer does not match " +
+                  std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
+                  std::to_string(image.channels));
+        return false;
+    }
+    CtxPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) {
+        Log::info("Cannot encode PNG: out of memory");
+        return false;
+    }
+    std::vector<uint8_t> encoded;
+    // flat pages compress well; a quarter of the raw size avoids most regrowth
+    encoded.reserve(image.pixels.size() / 4 + 1024);
+
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<uint32_t>(image.width);
+    ihdr.height = static_cast<uint32_t>(image.height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type =
+        image.channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+
+    int level = options.level < 0 ? 0 : (options.level > 9 ? 9 : options.level);
+    int err = spng_set_png_stream(ctx.get(), appendToVector, &encoded);
+    if (!err)
+        err = spng_set_ihdr(ctx.get(), &ihdr);
+    if (!err)
+        err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level);
+    if (!err)
+        err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY,
+                              zlibStrategy(options.strategy));
+    if (!err)
+        err = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, filterChoice(options.filter));
+    if (!err)
+        err = spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
+                                SPNG_ENCODE_FINALIZE);
+    if (err) {
+        Log::info(std::string("Cannot encode PNG: ") + spng_strerror(err));
+        return false;
+    }
+    out = std::move(encoded);
+    return true;
+}
+
+namespace detail {
+
+bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error) {
+    CtxPtr ctx(spng_ctx_new(0));
+    if (!ctx) {
+        error = "out of memory";
+        return false;
+    }
+    spng_set_image_limits(ctx.get(), MaxImageSide, MaxImageSide);
+    spng_set_chunk_limits(ctx.get(), MaxChunkBytes, MaxChunkCache);
+    spng_set_png_buffer(ctx.get(), data, size);
+
+    spng_ihdr ihdr{};
+    if (int err = spng_get_ihdr(ctx.get(), &ihdr)) {
+        error = std::string("bad PNG header (") + spng_strerror(err) + ")";
+        return false;
+    }
+    error = checkImageSize(ihdr.width, ihdr.height);
+    if (!error.empty())
+        return false;
+    uint64_t bitsPerPixel = ihdr.bit_depth;
+    switch (ihdr.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+        bitsPerPixel *= 3;
+        break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+        bitsPerPixel *= 2;
+        break;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+        bitsPerPixel *= 4;
+        break;
+    default:
+        break;
+    }
+    uint64_t filteredBytes = (uint64_t{ihdr.width} * bitsPerPixel + 7) / 8 * ihdr.height;
+    if (filteredBytes > uint64_t{size} * MaxDeflateRatio) {
+        error = "PNG data is truncated (" + std::to_string(size) + " bytes cannot hold " +
+                std::to_string(ihdr.width) + "x" + std::to_string(ihdr.height) + " pixels)";
+        return false;
+    }
+
+    spng_trns trns{};
+    bool hasAlpha = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
+                    ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                    spng_get_trns(ctx.get(), &trns) == 0;
+    int fmt = hasAlpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+
+    size_t bytes = 0;
+    if (int err = spng_decoded_image_size(ctx.get(), fmt, &bytes)) {
+        error = std::string("unsupported PNG (") + spng_strerror(err) + ")";
+        return false;
+    }
+    Image image;
+    image.width = static_cast<int>(ihdr.width);
+    image.height = static_cast<int>(ihdr.height);
+    image.channels = hasAlpha ? 4 : 3;
+    image.pixels.resize(bytes);
+    if (bytes != image.rowBytes() * static_cast<size_t>(image.height)) {
+        error = "unexpected PNG row size";
+        return false;
+    }
+    if (int err = spng_decode_image(ctx.get(), image.pixels.data(), bytes, fmt,
+                                    hasAlpha ? SPNG_DECODE_TRNS : 0)) {
+        error = std::string("corrupt PNG data (") + spng_strerror(err) + ")";
+        return false;
+    }
+    // reads on to IEND, so a file cut off after its pixel data is still reported as truncated
+    // (libspng stops after IEND's type, hence the look for the whole chunk)
+    if (int err = spng_decode_chunks(ctx.get())) {
+        error = std::string("corrupt PNG data after the pixels (") + spng_strerror(err) + ")";
+        return false;
+    }
+    const uint8_t* end = data + size;
+    if (std::search(std::make_reverse_iterator(end), std::make_reverse_iterator(data),
+                    std::rbegin(IendChunk),
+                    std::rend(IendChunk)) == std::make_reverse_iterator(data)) {
+        error = "PNG data is truncated (no complete IEND chunk)";
+        return false;
+    }
+    out = std::move(image);
+    return true;
+}
+
+} // namespace detail
+} // namespace bv

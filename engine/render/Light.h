@@ -1,0 +1,27 @@
+#pragma once
+// A directional light: it shines along its transform's +Z with `color` times `intensity`.
+// Lit shaders use the first enabled directional light; without one, only the ambient light.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace bv {
+
+enum class LightType { Directional };
+
+class Light : public Component {
+public:
+    Light();
+    ~Light() override;
+
+    LightType type = LightType::Directional;
+    Color color = Color::white();
+    float intensity = 1;
+    int cullingMask = -1; // layers it lights
+
+    static Light* mainDirectional();
+    static const std::vector<Light*>& all();
+};
+
+} // namespace bv

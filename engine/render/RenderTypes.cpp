@@ -1,0 +1,226 @@
+#include "engine/render/RenderTypes.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/model/GlbFile.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderFieldCodecs.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture2D.h"
+
+namespace bv {
+namespace {
+
+bool readFile(const std::string& file, std::vector<uint8_t>& bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool readJson(const std::string& file, nlohmann::json& out) {
+    std::ifstream in(file);
+    if (!in)
+        return false;
+    out = nlohmann::json::parse(in, nullptr, false);
+    return !out.is_discarded() && out.is_object();
+}
+
+std::shared_ptr<Texture2D> loadTexture2D(const std::string& path) {
+    std::string file = Resources::findFile(path, {".png", ".jpg", ".jpeg"});
+    if (file.empty()) {
+        Log::info("Texture \"" + path + "\" not found");
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    auto tex = std::make_shared<Texture2D>(1, 1);
+    tex->name = path;
+    if (!readFile(file, bytes) || !tex->loadImage(bytes, true)) {
+        Log::info("Texture \"" + path + "\" could not be read");
+        return nullptr;
+    }
+    return tex;
+}
+
+std::shared_ptr<RenderTexture> loadRenderTexture(const std::string& path) {
+    std::string file = Resources::findFile(path, {".rt.json"});
+    nlohmann::json j;
+    if (file.empty() || !readJson(file, j)) {
+        Log::info("Render texture \"" + path + "\" not found");
+        return nullptr;
+    }
+    int w = j.value("width", 512), h = j.value("height", 512);
+    auto rt = std::make_shared<RenderTexture>(w, h, j.value("depth", true));
+    rt->name = path;
+    return rt;
+}
+
+std::shared_ptr<Texture> loadAnyTexture(const std::string& path) {
+    if (!Resources::findFile(path, {".rt.json"}).empty())
+        return Resources::load<RenderTexture>(path);
+    return Resources::load<Texture2D>(path);
+}
+
+bool jsonFloats(const nlohmann::json& j, float* out, size_t n) {
+    if (!j.is_array() || j.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!j[i].is_number())
+            return false;
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+std::shared_ptr<Material> loadMaterial(const std::string& path) {
+    std::string file = Resources::findFile(path, {".mat.json"});
+    nlohmann::json j;
+    if (file.empty()) {
+        Log::info("Material \"" + path + "\" not found");
+        return nullptr;
+    }
+    if (!readJson(file, j)) {
+        Log::info("Material \"" + path + "\" is not a JSON object");
+        return nullptr;
+    }
+    Shader* shader = nullptr;
+    if (j.contains("shader") && j["shader"].is_string())
+        shader = Shader::find(j["shader"].get<std::string>());
+    auto m = std::make_shared<Material>(shader);
+    m->name = path;
+    if (j.contains("mainTexture") && j["mainTexture"].is_string())
+        m->mainTexture = loadAnyTexture(j["mainTexture"].get<std::string>());
+    float v[4] = {1, 1, 1, 1};
+    if (j.contains("color")) {
+        v[3] = 1;
+        if (jsonFloats(j["color"], v, j["color"].size() >= 4 ? 4 : 3))
+            m->color = {v[0], v[1], v[2], v[3]};
+        else
+            Log::info("Material \"" + path + "\": \"color\" should be [r, g, b, a]");
+    }
+    if (j.contains("offset") && jsonFloats(j["offset"], v, 2))
+        m->mainTextureOffset = {v[0], v[1]};
+    if (j.contains("scale") && jsonFloats(j["scale"], v, 2))
+        m->mainTextureScale = {v[0], v[1]};
+    if (j.contains("renderQueue") && j["renderQueue"].is_number_integer())
+        m->setRenderQueue(j["renderQueue"].get<int>());
+    if (j.contains("floats") && j["floats"].is_object())
+        for (auto& [k, val] : j["floats"].items())
+            if (val.is_number())
+                m->setFloat(k, val.get<float>());
+    if (j.contains("vectors") && j["vectors"].is_object())
+        for (auto& [k, val] : j["vectors"].items()) {
+            float w[4] = {0, 0, 0, 1};
+            if (jsonFloats(val, w, std::min<size_t>(val.size(), 4)) && val.size() >= 2)
+                m->setVector(k, {w[0], w[1], w[2], w[3]});
+        }
+    if (j.contains("textures") && j["textures"].is_object())
+        for (auto& [k, val] : j["textures"].items())
+            if (val.is_string())
+                m->setTexture(k, loadAnyTexture(val.get<std::string>()));
+    return m;
+}
+
+std::shared_ptr<Mesh> mergedModelMesh(const std::string& path) {
+    std::string file = Resources::findFile(path, {".glb"});
+    if (file.empty()) {
+        Log::info("Mesh \"" + path + "\" not found");
+        return nullptr;
+    }
+    ModelData model;
+    std::string error;
+    if (!loadGlb(file, model, error)) {
+        Log::info("Mesh \"" + path + "\" could not be read: " + error);
+        return nullptr;
+    }
+    std::vector<Mat4> world(model.nodes.size());
+    std::vector<Vec3> pos, nrm;
+    std::vector<Vec2> uv;
+    std::vector<uint32_t> idx;
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        const NodeData& n = model.nodes[i];
+        Mat4 local = Mat4::trs({n.translation[0], n.translation[1], n.translation[2]},
+                               Quat{n.rotation[0], n.rotation[1], n.rotation[2], n.rotation[3]},
+                               {n.scale[0], n.scale[1], n.scale[2]});
+        world[i] = n.parent >= 0 ? world[n.parent] * local : local;
+        Mat4 normalM = world[i].inverse().transposed();
+        auto base = static_cast<uint32_t>(pos.size());
+        for (size_t v = 0; v < n.mesh.positions.size(); ++v) {
+            auto& p = n.mesh.positions[v];
+            pos.push_back(world[i].transformPoint({p[0], p[1], p[2]}));
+            Vec3 nn = v < n.mesh.normals.size()
+                          ? Vec3{n.mesh.normals[v][0], n.mesh.normals[v][1], n.mesh.normals[v][2]}
+                          : Vec3::up();
+            nrm.push_back(normalM.transformVector(nn).normalized());
+            uv.push_back(v < n.mesh.uvs.size() ? Vec2{n.mesh.uvs[v][0], n.mesh.uvs[v][1]} : Vec2{});
+        }
+        for (uint32_t k : n.mesh.indices)
+            idx.push_back(base + k);
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = path;
+    mesh->setPositions(std::move(pos));
+    mesh->setNormals(std::move(nrm));
+    mesh->setUVs(std::move(uv));
+    mesh->setIndices(std::move(idx));
+    return mesh;
+}
+
+std::shared_ptr<Mesh> loadMesh(const std::string& path) {
+    if (path == "Builtin/Cube")
+        return Mesh::cube();
+    if (path == "Builtin/Sphere")
+        return Mesh::sphere();
+    if (path == "Builtin/Quad")
+        return Mesh::quad();
+    if (path == "Builtin/Plane")
+        return Mesh::plane();
+    return mergedModelMesh(path);
+}
+
+} // namespace
+
+void registerRenderTypes() {
+    Resources::setLoader<Texture2D>(loadTexture2D);
+    Resources::setLoader<RenderTexture>(loadRenderTexture);
+    Resources::setLoader<Texture>(loadAnyTexture);
+    Resources::setLoader<Material>(loadMaterial);
+    Resources::setLoader<Mesh>(loadMesh);
+
+    TypeRegistry& reg = TypeRegistry::instance();
+    reg.add<Camera>("Camera")
+        .field("orthographic", &Camera::orthographic)
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("viewport", &Camera::viewport)
+        .field("depth", &Camera::depth)
+        .field("clearFlags", &Camera::clearFlags)
+        .field("backgroundColor", &Camera::backgroundColor)
+        .field("cullingMask", &Camera::cullingMask)
+        .field("targetTexture", &Camera::targetTexture)
+        .field("skybox", &Camera::skybox)
+        .field("backgroundTexture", &Camera::backgroundTexture);
+    reg.add<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("materials", &MeshRenderer::materials);
+    reg.add<Light>("Light")
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("cullingMask", &Light::cullingMask);
+}
+
+} // namespace bv

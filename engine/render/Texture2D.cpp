@@ -1,0 +1,445 @@
+#include "engine/render/Texture2D.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include "engine/core/Log.h"
+#include "engine/image/ImageCodec.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/GlFunctions.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
+
+namespace bv {
+namespace {
+
+bool sizeOk(int w, int h) {
+    return w > 0 && h > 0 && w <= MaxImageSide && h <= MaxImageSide;
+}
+
+// "Texture \"name\"" or "A texture" for the unnamed ones made in code
+std::string label(const std::string& name) {
+    return name.empty() ? std::string("A texture") : "Texture \"" + name + "\"";
+}
+
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(clamp01(v) * 255.0f + 0.5f);
+}
+
+struct GlFormat {
+    GLint internal;
+    GLenum format;
+};
+GlFormat glFormatOf(TextureFormat f) {
+    switch (f) {
+    case TextureFormat::RGB8:
+        return {GL_RGB8, GL_RGB};
+    case TextureFormat::Alpha8:
+        return {GL_R8, GL_RED};
+    default:
+        return {GL_RGBA8, GL_RGBA};
+    }
+}
+
+// rows of `bytes` each, reversed in place
+void flipRows(uint8_t* data, size_t rowBytes, int rows) {
+    std::vector<uint8_t> tmp(rowBytes);
+    for (int top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = data + static_cast<size_t>(top) * rowBytes;
+        uint8_t* b = data + static_cast<size_t>(bottom) * rowBytes;
+        std::memcpy(tmp.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, tmp.data(), rowBytes);
+    }
+}
+
+} // namespace
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps)
+    : format_(format), mipmaps_(mipmaps) {
+    if (!reinitialize(width, height, format, mipmaps))
+        reinitialize(1, 1, format, mipmaps);
+}
+
+Texture2D::~Texture2D() = default;
+
+int Texture2D::bytesPerPixel(TextureFormat format) {
+    switch (format) {
+    case TextureFormat::RGB8:
+        return 3;
+    case TextureFormat::Alpha8:
+        return 1;
+    default:
+        return 4;
+    }
+}
+
+int Texture2D::mipmapCount() const {
+    if (!mipmaps_)
+        return 1;
+    int levels = 1;
+    for (int s = std::max(width_, height_); s > 1; s >>= 1)
+        ++levels;
+    return levels;
+}
+
+bool Texture2D::reinitialize(int width, int height, TextureFormat format, bool mipmaps) {
+    if (!sizeOk(width, height)) {
+        Log::info("Texture size " + std::to_string(width) + " x " + std::to_string(height) +
+                  " is not possible");
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    mipmaps_ = mipmaps;
+    pixels_.assign(static_cast<size_t>(width) * height * bytesPerPixel(format), 0);
+    readable_ = true;
+    releaseAfterUpload_ = false;
+    contentDirty_ = mipmapsDirty_ = true;
+    return true;
+}
+
+std::span<uint8_t> Texture2D::rawPixels() {
+    if (!readable_)
+        return {};
+    return pixels_;
+}
+
+std::span<const uint8_t> Texture2D::rawPixels() const {
+    if (!readable_)
+        return {};
+    return pixels_;
+}
+
+bool Texture2D::loadRawTextureData(std::span<const uint8_t> bytes) {
+    if (!readable_) {
+        Log::info(label(name) + " is not readable");
+        return false;
+    }
+    if (bytes.size() != pixels_.size()) {
+        Log::info("Texture data of " + std::to_string(bytes.size()) + " bytes does not fit (" +
+                  std::to_string(pixels_.size()) + " expected)");
+        return false;
+    }
+    std::memcpy(pixels_.data(), bytes.data(), bytes.size());
+    return true;
+}
+
+Color32 Texture2D::getPixel32(int x, int y) const {
+    if (!readable_)
+        return {0, 0, 0, 255};
+    x = std::clamp(x, 0, width_ - 1);
+    y = std::clamp(y, 0, height_ - 1);
+    const uint8_t* p =
+        pixels_.data() + (static_cast<size_t>(y) * width_ + x) * bytesPerPixel(format_);
+    switch (format_) {
+    case TextureFormat::RGB8:
+        return {p[0], p[1], p[2], 255};
+    case TextureFormat::Alpha8:
+        return {255, 255, 255, p[0]};
+    default:
+        return {p[0], p[1], p[2], p[3]};
+    }
+}
+
+Color Texture2D::getPixel(int x, int y) const {
+    Color32 c = getPixel32(x, y);
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
+
+void Texture2D::setPixel(int x, int y, Color c) {
+    if (!readable_ || x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
+    uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * bytesPerPixel(format_);
+    switch (format_) {
+    case TextureFormat::RGB8:
+        p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b);
+        break;
+    case TextureFormat::Alpha8:
+        p[0] = toByte(c.a);
+        break;
+    default:
+        p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
+    }
+}
+
+std::vector<Color32> Texture2D::getPixels32() const {
+    std::vector<Color32> out;
+    if (!readable_)
+        return out;
+    out.reserve(static_cast<size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            out.push_back(getPixel32(x, y));
+    return out;
+}
+
+bool Texture2D::setPixels32(std::span<const Color32> pixels) {
+    if (!readable_) {
+        Log::info(label(name) + " is not readable");
+        return false;
+    }
+    if (pixels.size() != static_cast<size_t>(width_) * height_) {
+        Log::info("setPixels32 needs " + std::to_string(width_ * height_) + " pixels, got " +
+                  std::to_string(pixels.size()));
+        return false;
+    }
+    int bpp = bytesPerPixel(format_);
+    uint8_t* p = pixels_.data();
+    for (const Color32& c : pixels) {
+        if (bpp == 4)
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        else if (bpp == 3)
+            p[0] = c.r, p[1] = c.g, p[2] = c.b;
+        else
+            p[0] = c.a;
+        p += bpp;
+    }
+    return true;
+}
+
+std::vector<Color> Texture2D::getPixels() const {
+    std::vector<Color> out;
+    for (const Color32& c : getPixels32())
+        out.push_back({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f});
+    return out;
+}
+
+bool Texture2D::setPixels(std::span<const Color> pixels) {
+    std::vector<Color32> bytes;
+    bytes.reserve(pixels.size());
+    for (const Color& c : pixels)
+        bytes.push_back({toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)});
+    return setPixels32(bytes);
+}
+
+void Texture2D::apply(bool updateMipmaps, bool makeNoLongerReadable) {
+    contentDirty_ = true;
+    if (updateMipmaps)
+        mipmapsDirty_ = true;
+    if (makeNoLongerReadable) {
+        readable_ = false;
+        releaseAfterUpload_ = true;
+        if (GlContext::alive())
+            upload();
+    }
+}
+
+void Texture2D::upload() {
+    if (!GlContext::alive())
+        return;
+    if (pixels_.empty()) {
+        // released earlier under another context: nothing left to upload
+        if (!gpuCurrent()) {
+            makeGpuTexture();
+            const uint8_t white[4] = {255, 255, 255, 255};
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+            applySampler(false);
+        }
+        contentDirty_ = false;
+        return;
+    }
+    GlFormat f = glFormatOf(format_);
+    bool fresh =
+        !gpuCurrent() || gpuWidth_ != width_ || gpuHeight_ != height_ || gpuFormat_ != format_;
+    if (fresh)
+        makeGpuTexture();
+    else
+        gl::BindTexture(GL_TEXTURE_2D, glTexture_);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (fresh) {
+        gl::TexImage2D(GL_TEXTURE_2D, 0, f.internal, width_, height_, 0, f.format, GL_UNSIGNED_BYTE,
+                       pixels_.data());
+        if (format_ == TextureFormat::Alpha8) {
+            // sampled as (1, 1, 1, a) so glyph atlases tint like any sprite
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        }
+        gpuWidth_ = width_;
+        gpuHeight_ = height_;
+        gpuFormat_ = format_;
+        mipmapsDirty_ = true;
+    } else {
+        gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_UNSIGNED_BYTE,
+                          pixels_.data());
+    }
+    if (mipmaps_ && mipmapsDirty_)
+        gl::GenerateMipmap(GL_TEXTURE_2D);
+    mipmapsDirty_ = false;
+    contentDirty_ = false;
+    if (samplerDirty_)
+        applySampler(mipmaps_);
+    if (releaseAfterUpload_) {
+        const size_t released = pixels_.capacity();
+        std::vector<uint8_t>().swap(pixels_);
+        releaseAfterUpload_ = false;
+#ifdef __GLIBC__
+        // a freed picture sits between the driver's texture allocations and glibc would keep
+        // it resident: twenty colorings would hold their CPU copies after all
+        if (released >= (1u << 20))
+            malloc_trim(0);
+#else
+        (void)released;
+#endif
+    }
+}
+
+unsigned Texture2D::gpuHandle() {
+    if (!GlContext::alive())
+        return 0;
+    if (contentDirty_ || !gpuCurrent()) {
+        upload();
+    } else if (samplerDirty_) {
+        gl::BindTexture(GL_TEXTURE_2D, glTexture_);
+        applySampler(mipmaps_ && gpuWidth_ > 0);
+    }
+    return glTexture_;
+}
+
+bool Texture2D::readPixels(Rect source, int destX, int destY, bool recalculateMipmaps) {
+    if (!readable_) {
+        Log::info("readPixels: " + label(name) + " is not readable");
+        return false;
+    }
+    unsigned fbo = 0;
+    int fbWidth = 0, fbHeight = 0;
+    if (RenderTexture* rt = RenderTexture::active()) {
+        fbo = rt->framebuffer();
+        fbWidth = rt->width();
+        fbHeight = rt->height();
+    } else if (RenderSystem* rs = RenderSystem::current()) {
+        fbo = rs->screenFramebuffer();
+        fbWidth = rs->width();
+        fbHeight = rs->height();
+    }
+    if (!fbo || !GlContext::alive()) {
+        Log::info("readPixels: there is no rendered screen to read");
+        return false;
+    }
+    // integer pixel rectangle clipped to the framebuffer, then to this texture
+    int sx = static_cast<int>(std::floor(source.x)), sy = static_cast<int>(std::floor(source.y));
+    int sw = static_cast<int>(std::lround(source.width)),
+        sh = static_cast<int>(std::lround(source.height));
+    if (sx < 0)
+        sw += sx, destX -= sx, sx = 0;
+    if (sy < 0)
+        sh += sy, destY -= sy, sy = 0;
+    if (destX < 0)
+        sw += destX, sx -= destX, destX = 0;
+    if (destY < 0)
+        sh += destY, sy -= destY, destY = 0;
+    sw = std::min({sw, fbWidth - sx, width_ - destX});
+    sh = std::min({sh, fbHeight - sy, height_ - destY});
+    if (sw <= 0 || sh <= 0)
+        return true;
+
+    GlFormat f = glFormatOf(format_);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::PixelStorei(GL_PACK_ROW_LENGTH, width_);
+    uint8_t* dest =
+        pixels_.data() + (static_cast<size_t>(destY) * width_ + destX) * bytesPerPixel(format_);
+    if (format_ == TextureFormat::RGBA8) {
+        gl::ReadPixels(sx, sy, sw, sh, f.format, GL_UNSIGNED_BYTE, dest);
+    } else {
+        // RGBA is the framebuffer's own layout (other layouts take a slow path in drivers, and
+        // core profiles cannot read alpha alone): read that, then keep the wanted channels
+        gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
+        static thread_local std::vector<uint8_t> rgba;
+        rgba.resize(static_cast<size_t>(sw) * sh * 4);
+        gl::ReadPixels(sx, sy, sw, sh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        const int bpp = bytesPerPixel(format_);
+        for (int y = 0; y < sh; ++y) {
+            const uint8_t* src = rgba.data() + static_cast<size_t>(y) * sw * 4;
+            uint8_t* dst = dest + static_cast<size_t>(y) * width_ * bpp;
+            if (bpp == 3) {
+                // four-byte stores overlapping the next pixel, then the last pixel alone
+                int x = 0;
+                for (; x + 1 < sw; ++x, src += 4, dst += 3)
+                    std::memcpy(dst, src, 4);
+                dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+            } else {
+                for (int x = 0; x < sw; ++x)
+                    dst[x] = src[4 * x + 3];
+            }
+        }
+    }
+    gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    contentDirty_ = true;
+    if (recalculateMipmaps)
+        mipmapsDirty_ = true;
+    return true;
+}
+
+Image Texture2D::toImage() const {
+    Image img;
+    if (!readable_)
+        return img;
+    int channels = format_ == TextureFormat::RGB8 ? 3 : 4;
+    img = Image(width_, height_, channels);
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* src =
+            pixels_.data() + static_cast<size_t>(height_ - 1 - y) * width_ * bytesPerPixel(format_);
+        uint8_t* dst = img.row(y);
+        if (format_ == TextureFormat::Alpha8) {
+            for (int x = 0; x < width_; ++x)
+                dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = 255, dst[4 * x + 3] = src[x];
+        } else {
+            std::memcpy(dst, src, img.rowBytes());
+        }
+    }
+    return img;
+}
+
+bool Texture2D::fromImage(const Image& image) {
+    return fromImage(Image(image));
+}
+
+bool Texture2D::fromImage(Image&& image) {
+    if (!image.valid() || image.empty() || (image.channels != 3 && image.channels != 4) ||
+        !sizeOk(image.width, image.height)) {
+        Log::info(label(name) + ": the picture is not an RGB or RGBA image");
+        return false;
+    }
+    width_ = image.width;
+    height_ = image.height;
+    format_ = image.channels == 4 ? TextureFormat::RGBA8 : TextureFormat::RGB8;
+    pixels_ = std::move(image.pixels);
+    flipRows(pixels_.data(), static_cast<size_t>(width_) * image.channels, height_);
+    readable_ = true;
+    releaseAfterUpload_ = false;
+    contentDirty_ = mipmapsDirty_ = true;
+    return true;
+}
+
+std::vector<uint8_t> Texture2D::encodeToPNG() const {
+    std::vector<uint8_t> out;
+    if (!readable_) {
+        Log::info("encodeToPNG: " + label(name) + " is not readable");
+        return out;
+    }
+    encodePng(toImage(), out);
+    return out;
+}
+
+bool Texture2D::loadImage(std::span<const uint8_t> bytes, bool markNonReadable) {
+    Image img;
+    if (bytes.empty() || !decodeImage(bytes.data(), bytes.size(), img)) {
+        Log::info(label(name) + ": the bytes are not a PNG or JPEG picture");
+        return false;
+    }
+    if (!fromImage(std::move(img)))
+        return false;
+    apply(true, markNonReadable);
+    return true;
+}
+
+} // namespace bv

@@ -1,0 +1,100 @@
+#pragma once
+// A picture with CPU pixels and a lazily made GPU copy.
+//
+// Row order: row 0 of the pixels is the BOTTOM row of the picture (OpenGL's order, and the order
+// readPixels gives), unlike bv::Image whose row 0 is the top. toImage()/fromImage() convert; PNG
+// and JPEG go through them, so files stay upright.
+//
+// Lifecycle: change pixels (setPixel, setPixels32, rawPixels, readPixels, loadImage), then
+// apply() to have the next draw upload them. apply(..., makeNoLongerReadable = true) releases the
+// CPU copy once uploaded (at once when a renderer runs, else at the first draw); from then on the
+// pixel accessors fail with a log line and only drawing is possible.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Texture.h"
+
+namespace bv {
+
+struct Image;
+class RenderTexture;
+
+enum class TextureFormat { RGBA8, RGB8, Alpha8 };
+
+struct Color32 {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+    constexpr bool operator==(const Color32&) const = default;
+};
+
+class Texture2D : public Texture {
+public:
+    Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA8,
+              bool mipmaps = true);
+    ~Texture2D() override;
+
+    static int bytesPerPixel(TextureFormat format);
+
+    TextureFormat format() const { return format_; }
+    bool hasMipmaps() const { return mipmaps_; }
+    int mipmapCount() const;
+    bool isReadable() const { return readable_; }
+
+    // New size and format; the pixels become transparent black. False for a bad size.
+    bool reinitialize(int width, int height, TextureFormat format, bool mipmaps);
+
+    // The pixels in this texture's format, bottom row first; empty when not readable.
+    std::span<uint8_t> rawPixels();
+    std::span<const uint8_t> rawPixels() const;
+    // Replaces every pixel from bytes in this texture's format (width x height x bytesPerPixel).
+    bool loadRawTextureData(std::span<const uint8_t> bytes);
+
+    Color32 getPixel32(int x, int y) const; // clamped to the edges; black when not readable
+    Color getPixel(int x, int y) const;
+    void setPixel(int x, int y, Color c); // outside the texture: ignored
+    std::vector<Color32> getPixels32() const;
+    bool setPixels32(std::span<const Color32> pixels); // width x height, bottom row first
+    std::vector<Color> getPixels() const;
+    bool setPixels(std::span<const Color> pixels);
+
+    void apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+
+    // Copies `source` (pixels, origin bottom-left) of the active render texture, or of the screen
+    // when none is active, into this texture with its bottom-left at (destX, destY). Valid for the
+    // screen after the frame has been rendered (end-of-frame routines). Parts outside either
+    // picture are left alone. False (and a log line) without a renderer or when not readable.
+    bool readPixels(Rect source, int destX, int destY, bool recalculateMipmaps = true);
+
+    std::vector<uint8_t> encodeToPNG() const; // empty (and a log line) when not readable
+    // Decodes PNG or JPEG bytes; the picture decides size and format (RGBA8 or RGB8). On failure
+    // logs a line and leaves the texture unchanged.
+    bool loadImage(std::span<const uint8_t> bytes, bool markNonReadable = false);
+
+    // Upright copies (row 0 = top). Alpha8 becomes white with that alpha.
+    Image toImage() const;
+    bool fromImage(const Image& image);
+    bool fromImage(Image&& image); // takes the pixel buffer over
+
+    unsigned gpuHandle() override;
+
+    // Bytes held on the CPU now (0 once released).
+    size_t cpuBytes() const { return pixels_.capacity(); }
+
+private:
+    friend class RenderTexture;
+    void upload();
+
+    TextureFormat format_;
+    bool mipmaps_;
+    bool readable_ = true;
+    bool releaseAfterUpload_ = false;
+    bool contentDirty_ = true;
+    bool mipmapsDirty_ = true;
+    int gpuWidth_ = 0, gpuHeight_ = 0;
+    TextureFormat gpuFormat_ = TextureFormat::RGBA8;
+    std::vector<uint8_t> pixels_;
+};
+
+} // namespace bv

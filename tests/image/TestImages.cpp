@@ -1,0 +1,73 @@
+#include "tests/image/TestImages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+namespace bvtest {
+
+std::vector<uint8_t> encodeJpeg(const bv::Image& rgb, JpegLayout layout, bool progressive,
+                                int quality) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    const int components = layout == JpegLayout::Grey ? 1 : layout == JpegLayout::Colour ? 3 : 4;
+    cinfo.image_width = static_cast<JDIMENSION>(rgb.width);
+    cinfo.image_height = static_cast<JDIMENSION>(rgb.height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(rgb.width) * components);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint8_t* src = rgb.row(static_cast<int>(cinfo.next_scanline));
+        for (int x = 0; x < rgb.width; ++x) {
+            uint8_t* dst = &row[static_cast<size_t>(x) * components];
+            // inverted CMYK with no black ink stores the RGB values themselves
+            for (int c = 0; c < components; ++c)
+                dst[c] = c < 3 ? src[x * rgb.channels + c] : 255;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+void appendChunk(std::vector<uint8_t>& png, const char type[4], const std::vector<uint8_t>& data) {
+    auto be32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    be32(static_cast<uint32_t>(data.size()));
+    size_t typeAt = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    be32(static_cast<uint32_t>(crc32(0, png.data() + typeAt, static_cast<uInt>(data.size() + 4))));
+}
+
+std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height, uint8_t colourType) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> ihdr;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.push_back(static_cast<uint8_t>(v >> shift));
+    ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
+    appendChunk(png, "IHDR", ihdr);
+    return png;
+}
+
+} // namespace bvtest
