@@ -1,0 +1,51 @@
+#pragma once
+// What an Animator plays: one float parameter picks motions by threshold, blending between the
+// two neighbours around its value (below the first threshold the first motion plays, above the
+// last the last). Weights change over `fade` seconds so that jumps of the parameter crossfade.
+//
+//   {"parameter": "State", "fade": 0.25,
+//    "thresholds": [{"value": 0, "motion": "idle"}, {"value": 1, "motion": "walk"}],
+//    "motions": {"idle": {...}, "walk": {...}}}          (motions as in ProceduralMotion.h)
+//
+// dinosaur() is the controller every dinosaur uses unless its scene names another.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/anim/ProceduralMotion.h"
+
+namespace bv {
+
+class AnimatorController {
+public:
+    struct Threshold {
+        float value = 0;
+        int motion = 0; // index into motions()
+    };
+
+    // Null (with one log line naming `source`) when the description is malformed.
+    static std::shared_ptr<AnimatorController> fromJson(const nlohmann::json& j,
+                                                        const std::string& source);
+    // "State": 0 idle, 0.5 eating, 0.75 fighting, 1 walking, 1.5 running
+    static std::shared_ptr<AnimatorController> dinosaur();
+
+    const std::string& parameter() const { return parameter_; }
+    float fade() const { return fade_; }
+    const std::vector<Threshold>& thresholds() const { return thresholds_; } // ascending
+    const std::vector<ProceduralMotion>& motions() const { return motions_; }
+    int motionIndex(const std::string& name) const;
+
+    // target weight of each motion for a parameter value (sums to 1)
+    void weightsFor(float value, std::vector<float>& weights) const;
+
+private:
+    std::string parameter_ = "State";
+    float fade_ = 0.25f;
+    std::vector<Threshold> thresholds_;
+    std::vector<ProceduralMotion> motions_;
+};
+
+} // namespace bv

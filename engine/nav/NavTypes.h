@@ -1,0 +1,6 @@
+#pragma once
+// Registers the navigation components and their scene-file fields with the TypeRegistry.
+
+namespace bv {
+void registerNavTypes();
+}
