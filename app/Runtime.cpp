@@ -11,6 +11,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/physics/CameraRaycast.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderSystem.h"
@@ -28,6 +29,7 @@ void registerAllTypes() {
     bv::registerRenderTypes();
     bv::registerAudioTypes();
     bv::registerPhysicsTypes();
+    bv::CameraRaycast::installMeshProvider();
     bv::registerNavTypes();
     bv::registerAnimTypes();
     bv::registerLabelType();
