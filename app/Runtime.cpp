@@ -20,7 +20,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
-#include "engine/ui/Label.h"
+#include "engine/tween/TweenTypes.h"
+#include "engine/ui/UISystem.h"
+#include "engine/ui/UITypes.h"
 #include "tools/pages/PagesCommand.h"
 
 namespace brimvale {
@@ -32,7 +34,8 @@ void registerAllTypes() {
     bv::CameraRaycast::installMeshProvider();
     bv::registerNavTypes();
     bv::registerAnimTypes();
-    bv::registerLabelType();
+    bv::registerUiTypes();
+    bv::registerTweenTypes();
     registerFrameTypes();
 }
 
@@ -50,6 +53,7 @@ bool installSubsystems(bv::Engine& engine, const Options& o) {
     bv::InputSystem* inputSystem = engine.addSubsystem(std::make_unique<bv::InputSystem>(input));
     engine.addSubsystem(std::make_unique<bv::AudioSystem>(o.headless ? bv::AudioSystem::Output::Dummy
                                                                      : bv::AudioSystem::Output::Device));
+    engine.addSubsystem(std::make_unique<bv::UISystem>());
     engine.addSubsystem(std::make_unique<bv::PhysicsSystem>());
     engine.addSubsystem(std::make_unique<bv::NavigationSystem>());
 
