@@ -147,6 +147,46 @@ TEST(ModelSkin, ModelsStandOnTheGroundFacingForwardWithJointedParts) {
     }
 }
 
+// Wings are mirror images spread out over their own flank, not one up and one flat.
+TEST(ModelSkin, WingsSpreadSymmetricallyToTheSides) {
+    auto rotate = [](const std::array<float, 4>& q, std::array<float, 3> v) {
+        std::array<float, 3> u{q[0], q[1], q[2]};
+        auto cross = [](std::array<float, 3> a, std::array<float, 3> b) {
+            return std::array<float, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        };
+        auto t = cross(u, v);
+        for (auto& x : t) x *= 2;
+        auto c = cross(u, t);
+        return std::array<float, 3>{v[0] + q[3] * t[0] + c[0], v[1] + q[3] * t[1] + c[1], v[2] + q[3] * t[2] + c[2]};
+    };
+    for (int index : {12, 19}) {
+        SCOPED_TRACE(art::species(index).name);
+        ModelData m = roundTrip(index);
+        std::map<std::string, std::array<float, 6>> box;  // min xyz, max xyz in the body's frame
+        for (const char* name : {"WingR", "WingL"}) {
+            const NodeData& n = m.nodes[size_t(m.find(name))];
+            ASSERT_EQ(n.parent, m.find("Body"));
+            std::array<float, 6> b{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
+            for (const auto& p : n.mesh.positions) {
+                auto w = rotate(n.rotation, p);
+                for (int k = 0; k < 3; ++k) {
+                    float v = w[size_t(k)] + n.translation[size_t(k)];
+                    b[size_t(k)] = std::min(b[size_t(k)], v);
+                    b[size_t(k) + 3] = std::max(b[size_t(k) + 3], v);
+                }
+            }
+            box[name] = b;
+        }
+        const auto &r = box["WingR"], &l = box["WingL"];
+        EXPECT_NEAR(r[3], -l[0], 1e-3f);
+        EXPECT_NEAR(r[0], -l[3], 1e-3f);
+        for (int k : {1, 2, 4, 5}) EXPECT_NEAR(r[size_t(k)], l[size_t(k)], 1e-3f) << k;
+        float span = r[3], rise = r[4] - r[1];
+        EXPECT_GT(span, 0.3f) << "reaches out to the right";
+        EXPECT_GT(span, rise) << "spread to the side rather than standing up";
+    }
+}
+
 // Triangles face outward (clockwise seen from outside in our left-handed frame) and agree
 // with the normals, also after the .glb conversion.
 TEST(ModelSkin, SurfacesFaceOutward) {

@@ -73,16 +73,22 @@ void finish(Piece& piece) {
 }
 
 Piece tubePiece(const art::Shape& shape, float depth, const PageFrame& frame) {
-    auto rings = art::sliceRings(art::sampleTube(shape.tube), shape.t0, shape.t1);
+    auto full = art::sampleTube(shape.tube);
+    float length = full.back().s;
+    auto rings = art::sliceRings(full, shape.t0, shape.t1);
     Piece piece;
     auto& m = piece.mesh;
-    for (const auto& r : rings) {
+    for (size_t i = 0; i < rings.size(); ++i) {
+        const auto& r = rings[i];
+        // the tips of a tube sample a little way inside it, off the outline drawn round its end
+        P2 along = (rings[std::min(i + 1, rings.size() - 1)].c - rings[i == 0 ? 0 : i - 1].c).normalized();
+        P2 uvCenter = r.c + along * (std::max(0.0f, UvInset - r.s) - std::max(0.0f, UvInset - (length - r.s)));
         for (int k = 0; k < Segments; ++k) {
             float theta = 6.2831853f * float(k) / float(Segments);
             float c = std::cos(theta), s = std::sin(theta);
-            P2 q = r.c + r.n * (r.h * c);
+            P2 q = r.c + r.n * (r.h * shape.flatten * c);
             m.positions.push_back(frame.toModel(q, depth + r.w * s));
-            P2 t = r.c + r.n * (std::max(0.0f, r.h - UvInset) * c);
+            P2 t = uvCenter + r.n * (std::max(0.0f, r.h - UvInset) * c);
             m.uvs.push_back(ModelBuilder::pageToUv(t.x, t.y));
         }
     }
@@ -195,11 +201,12 @@ void append(MeshData& to, const MeshData& from, Vec offset) {
 PageFrame frameFor(const art::Species& s) {
     float top = art::GroundY;
     for (const auto& part : s.parts) {
+        if (part.restRoll != 0) continue;  // spread wings do not stand up as drawn
         for (const auto& shape : part.shapes) {
             if (shape.isPlate()) {
                 for (const auto& p : shape.outline) top = std::min(top, p.y);
             } else {
-                for (const auto& r : art::sampleTube(shape.tube, 40)) top = std::min(top, r.c.y - r.h);
+                for (const auto& r : art::sampleTube(shape.tube, 40)) top = std::min(top, r.c.y - r.h * shape.flatten);
             }
         }
     }
@@ -248,7 +255,10 @@ ModelData ModelBuilder::build(int index, const std::string& skinImage) {
         if (twin) pivot[0] = -pivot[0];
         node.translation = sub(pivot, worldPivot[size_t(node.parent)]);
         if (part.restRoll != 0) {
-            node.rotation = rollQuaternion(-part.restRoll);
+            // roll so that what is drawn pointing up swings out over the part's own flank
+            node.rotation = rollQuaternion(part.restRoll);
+            float side = part.pivotDepth >= 0 ? 1.0f : -1.0f;
+            if (rotate(node.rotation, {0, 1, 0})[0] * side < 0) node.rotation = rollQuaternion(-part.restRoll);
             if (twin) node.rotation = {node.rotation[0], -node.rotation[1], -node.rotation[2], node.rotation[3]};
         }
         model.nodes.push_back(std::move(node));

@@ -108,9 +108,9 @@ void drawSpots(cairo_t* cr, const Drawn& d) {
         pathEllipse(cr, c, r, r * rng.uniform(0.65f, 0.95f), angle);
         fillWhiteStroke(cr, InnerWidth);
         if (r > 24 && rng.below(3) == 0) {  // a few ringed spots: corners the camera keeps
-            pathEllipse(cr, c, r * 0.4, r * 0.32, angle);
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            cairo_fill(cr);
+            // a hollow ring, not a dot: a black dot in a white spot reads as an eye on the model
+            pathEllipse(cr, c, r * 0.5, r * 0.4, angle);
+            strokeBlack(cr, FineWidth);
         }
     }
 }

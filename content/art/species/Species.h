@@ -40,6 +40,9 @@ struct Shape {
     Pattern pattern = Pattern::None;
     float patternSize = 1;
     float belly = 0;  // depth of the belly band as a fraction of the half height, 0 = none
+    // The model's thickness in the page plane as a fraction of the drawn one: a frill is drawn as
+    // a broad fan but is a thin shield, skinned from the whole fan.
+    float flatten = 1;
 
     bool isPlate() const { return !outline.empty(); }
 };
@@ -70,7 +73,7 @@ struct Species {
     int index = 0;
     std::string name;
     bool meatEater = false;
-    float modelHeight = 2;  // height of the model in world units, feet to the highest point
+    float modelHeight = 2;  // height of the model in world units, feet to the highest point (wings aside)
     std::vector<Part> parts;
 
     const Part* find(const std::string& partName) const;

@@ -200,6 +200,28 @@ Shape& SpeciesBuilder::horn(Part& part, P2 base, P2 tip, float baseH, Layer laye
     return s;
 }
 
+void SpeciesBuilder::scalePart(const std::string& name, P2 center, float factor) {
+    Part& p = get(name);
+    auto move = [&](P2 q) { return center + (q - center) * factor; };
+    p.pivot = move(p.pivot);
+    p.pivotDepth *= factor;
+    for (auto& s : p.shapes) {
+        for (auto& k : s.tube.knots) {
+            P2 q = move({k.x, k.y});
+            k = {q.x, q.y, k.h * factor, k.w * factor};
+        }
+        for (auto& q : s.outline) q = move(q);
+        s.center = move(s.center);
+        s.plateDepth *= factor;
+        s.depth *= factor;
+        s.farShift = s.farShift * factor;
+    }
+    for (auto& d : p.details) {
+        for (auto& q : d.points) q = move(q);
+        d.size *= factor;
+    }
+}
+
 void SpeciesBuilder::addDetail(Part& part, DetailKind kind, std::vector<P2> points, float size, P2 direction) {
     Detail d;
     d.kind = kind;

@@ -44,6 +44,9 @@ public:
     Shape& horn(Part& part, P2 base, P2 tip, float baseH, Layer layer, float depth = 0, bool pair = false,
                 P2 farShift = {});
 
+    // Grows a finished part about `center` on the page: its shapes, thicknesses, details and joint.
+    void scalePart(const std::string& name, P2 center, float factor);
+
     void addDetail(Part& part, DetailKind kind, std::vector<P2> points, float size, P2 direction = {0, 1});
 
     Part& get(const std::string& name);

@@ -22,13 +22,15 @@ Species allosaurus() {
     b.jaw({{1310, 508, 32, 50}, {1430, 515, 26, 40}, {1540, 502, 18, 28}}, true);
     b.tail({{720, 660, 112, 95}, {550, 650, 76, 66}, {380, 620, 44, 38}, {230, 590, 18, 15}, {170, 580, 0, 0}}, 5,
            Pattern::Stripes);
+    b.scalePart("Head", {1275, 460}, 1.25f);
+    b.scalePart("Jaw", {1275, 460}, 1.25f);
     b.hindLeg("LegBR", "LegBL", {880, 710}, 115, {960, 890}, {900, 1075}, 120, 90, {-85, -12});
     b.arm("ArmR", "ArmL", {1150, 640}, {1195, 720}, {1250, 735}, 24, 95, {-30, -8}, 18);
     return b.take();
 }
 
 Species tyrannosaurus() {
-    SpeciesBuilder b(11, "Tyrannosaurus", true, 2.4f);
+    SpeciesBuilder b(11, "Tyrannosaurus", true, 2.5f);
     b.body({{700, 650, 130, 115}, {880, 615, 185, 150}, {1060, 595, 172, 140}, {1190, 565, 120, 110}}, Pattern::Stripes, 0.5f);
     b.neck({{1170, 570, 112, 96}, {1255, 490, 98, 86}, {1310, 450, 92, 80}});
     Part& head = b.head("Neck", {{1300, 420, 112, 88}, {1450, 420, 98, 74}, {1605, 452, 64, 54}}, {1395, 380}, 23,
@@ -37,13 +39,15 @@ Species tyrannosaurus() {
     b.jaw({{1340, 505, 40, 60}, {1480, 515, 34, 50}, {1600, 500, 24, 36}}, true);
     b.tail({{730, 660, 118, 100}, {560, 640, 80, 70}, {380, 600, 46, 40}, {220, 560, 18, 16}, {160, 548, 0, 0}}, 5,
            Pattern::Stripes);
+    b.scalePart("Head", {1300, 450}, 1.3f);
+    b.scalePart("Jaw", {1300, 450}, 1.3f);
     b.hindLeg("LegBR", "LegBL", {880, 720}, 126, {965, 905}, {905, 1078}, 125, 95, {-85, -12});
     b.arm("ArmR", "ArmL", {1165, 640}, {1195, 695}, {1240, 698}, 20, 100, {-28, -8}, 12);
     return b.take();
 }
 
 Species pteranodon() {
-    SpeciesBuilder b(12, "Pteranodon", true, 2.2f);
+    SpeciesBuilder b(12, "Pteranodon", true, 1.6f);
     b.body({{930, 905, 90, 80}, {1000, 825, 108, 90}, {1050, 745, 80, 70}}, Pattern::Feathers, 0.5f);
     b.neck({{1040, 735, 45, 42}, {1100, 645, 36, 34}, {1140, 595, 34, 32}});
     b.head("Neck", {{1135, 578, 46, 38}, {1240, 592, 30, 26}, {1385, 622, 10, 8}}, {1165, 562}, 17, {1290, 600},
@@ -58,10 +62,12 @@ Species pteranodon() {
     wing.pivotDepth = 60;
     wing.twin = "WingL";
     wing.twinShift = {-70, -40};
-    wing.restRoll = 65;
+    // spread out flat to the side, drooping a touch: any steeper V (up or down) shows one wing as
+    // an edge to a camera looking down at that slope
+    wing.restRoll = 95;
     Shape& w = b.plate(wing,
                        {{1045, 775}, {1030, 600}, {1005, 420}, {975, 270}, {950, 150}, {905, 230}, {860, 330},
-                        {845, 450}, {860, 600}, {900, 760}, {950, 860}},
+                        {845, 450}, {860, 600}, {905, 730}, {975, 790}},
                        {945, 560}, Layer::Front, 8);
     w.depth = 60;
     w.pattern = Pattern::Stripes;
@@ -82,13 +88,14 @@ Species rajasaurus() {
     b.jaw({{1300, 530, 32, 50}, {1400, 537, 26, 40}, {1480, 524, 18, 28}}, true);
     b.tail({{720, 670, 112, 95}, {550, 660, 76, 66}, {380, 640, 44, 38}, {230, 615, 18, 15}, {170, 605, 0, 0}}, 5,
            Pattern::Bands);
+    for (const char* p : {"Head", "Crest", "Jaw"}) b.scalePart(p, {1260, 475}, 1.25f);
     b.hindLeg("LegBR", "LegBL", {880, 720}, 115, {960, 895}, {900, 1075}, 120, 90, {-85, -12});
     b.arm("ArmR", "ArmL", {1140, 650}, {1165, 690}, {1200, 700}, 16, 95, {-25, -6}, 10);
     return b.take();
 }
 
 Species velociraptor() {
-    SpeciesBuilder b(14, "Velociraptor", true, 1.2f);
+    SpeciesBuilder b(14, "Velociraptor", true, 1.1f);
     b.body({{760, 700, 95, 80}, {880, 680, 120, 95}, {1000, 660, 105, 85}, {1080, 640, 75, 68}}, Pattern::Feathers, 0.5f);
     b.neck({{1060, 640, 60, 54}, {1120, 570, 52, 48}, {1160, 530, 50, 46}});
     Part& head = b.head("Neck", {{1155, 515, 52, 44}, {1250, 525, 40, 34}, {1340, 545, 24, 22}}, {1200, 500}, 17,
@@ -106,13 +113,13 @@ Species velociraptor() {
 }
 
 Species spinosaurus() {
-    SpeciesBuilder b(15, "Spinosaurus", true, 2.4f);
+    SpeciesBuilder b(15, "Spinosaurus", true, 2.5f);
     b.body({{680, 680, 125, 110}, {860, 640, 160, 130}, {1060, 630, 150, 125}, {1200, 610, 105, 95}}, Pattern::Scales, 0.5f);
     Part& sail = b.part("Sail", "Body", {950, 520});
     Shape& s = b.plate(sail,
-                       {{700, 600}, {715, 470}, {790, 380}, {870, 325}, {950, 300}, {1030, 320}, {1105, 375}, {1165, 460},
-                        {1195, 565}, {950, 560}},
-                       {950, 470}, Layer::Back, 10);
+                       {{700, 600}, {712, 420}, {780, 290}, {865, 205}, {950, 170}, {1035, 195}, {1110, 270}, {1168, 390},
+                        {1195, 555}, {950, 545}},
+                       {950, 400}, Layer::Back, 10);
     s.pattern = Pattern::Stripes;
     b.neck({{1180, 610, 90, 80}, {1260, 540, 72, 64}, {1300, 510, 66, 58}});
     Part& head = b.head("Neck", {{1295, 495, 66, 54}, {1420, 510, 44, 36}, {1560, 530, 30, 26}, {1620, 540, 26, 24}},
@@ -147,7 +154,7 @@ Species oviraptor() {
 }
 
 Species therizinosaurus() {
-    SpeciesBuilder b(17, "Therizinosaurus", true, 2.6f);
+    SpeciesBuilder b(17, "Therizinosaurus", true, 2.5f);
     b.body({{820, 780, 140, 115}, {900, 650, 178, 140}, {975, 525, 130, 110}, {1015, 455, 90, 80}}, Pattern::Feathers, 0.5f);
     b.neck({{1005, 460, 70, 62}, {1060, 360, 52, 48}, {1110, 300, 46, 42}});
     b.head("Neck", {{1105, 285, 48, 40}, {1170, 292, 36, 30}, {1228, 310, 18, 16}}, {1136, 272}, 16, {1210, 296},
@@ -167,7 +174,7 @@ Species therizinosaurus() {
 }
 
 Species giganotosaurus() {
-    SpeciesBuilder b(18, "Giganotosaurus", true, 2.4f);
+    SpeciesBuilder b(18, "Giganotosaurus", true, 2.5f);
     b.body({{700, 640, 130, 112}, {880, 610, 180, 145}, {1060, 590, 168, 135}, {1190, 560, 118, 108}}, Pattern::Spots, 0.5f);
     b.neck({{1170, 565, 110, 94}, {1250, 485, 96, 84}, {1305, 445, 90, 78}});
     Part& head = b.head("Neck", {{1295, 420, 100, 78}, {1450, 425, 86, 64}, {1610, 455, 54, 46}}, {1380, 386}, 21,
@@ -177,13 +184,15 @@ Species giganotosaurus() {
     b.jaw({{1340, 498, 36, 56}, {1480, 508, 30, 46}, {1600, 494, 20, 32}}, true);
     b.tail({{730, 650, 118, 100}, {560, 630, 80, 70}, {380, 590, 46, 40}, {220, 550, 18, 16}, {160, 540, 0, 0}}, 5,
            Pattern::Bands);
+    b.scalePart("Head", {1300, 445}, 1.3f);
+    b.scalePart("Jaw", {1300, 445}, 1.3f);
     b.hindLeg("LegBR", "LegBL", {880, 715}, 122, {965, 900}, {905, 1080}, 125, 95, {-85, -12});
     b.arm("ArmR", "ArmL", {1160, 640}, {1200, 715}, {1255, 722}, 24, 100, {-30, -8}, 16);
     return b.take();
 }
 
 Species microraptor() {
-    SpeciesBuilder b(19, "Microraptor", true, 1.4f);
+    SpeciesBuilder b(19, "Microraptor", true, 1.1f);
     b.body({{820, 760, 90, 75}, {930, 740, 110, 88}, {1040, 720, 95, 78}, {1110, 700, 70, 62}}, Pattern::Feathers, 0.5f);
     b.neck({{1095, 700, 55, 50}, {1150, 630, 46, 42}, {1185, 595, 44, 40}});
     b.head("Neck", {{1180, 580, 48, 40}, {1260, 590, 36, 30}, {1330, 608, 20, 18}}, {1215, 566}, 16, {1318, 594},
@@ -196,7 +205,7 @@ Species microraptor() {
     wing.pivotDepth = 60;
     wing.twin = "WingL";
     wing.twinShift = {60, -30};
-    wing.restRoll = 70;
+    wing.restRoll = 95;
     Shape& w = b.plate(wing,
                        {{1095, 760}, {1115, 620}, {1100, 470}, {1060, 360}, {1000, 300}, {985, 345}, {940, 360},
                         {945, 430}, {900, 460}, {930, 540}, {910, 600}, {960, 650}, {990, 730}},

@@ -19,10 +19,14 @@ void ridgePlate(SpeciesBuilder& b, Part& part, const TubeSpec& along, float t, f
                         base + up * (height * 0.55f) + a * (half * 0.8f), base + a * half},
                        base + up * (height * 0.42f), Layer::Back, 8);
     s.pattern = Pattern::Bands;
+    // two rows: the far row is drawn peeking out behind the near one
+    s.depth = 22;
+    s.pair = true;
+    s.farShift = {-48, -14};
 }
 
 Species brachiosaurus() {
-    SpeciesBuilder b(0, "Brachiosaurus", false, 3.0f);
+    SpeciesBuilder b(0, "Brachiosaurus", false, 3.1f);
     b.body({{640, 770, 140, 130}, {820, 720, 200, 170}, {1050, 690, 205, 175}, {1230, 650, 150, 140}}, Pattern::Spots, 0.5f);
     b.neck({{1200, 620, 120, 105}, {1330, 470, 82, 75}, {1420, 330, 65, 60}, {1470, 250, 58, 54}});
     Part& head = b.head("Neck", {{1455, 238, 58, 50}, {1540, 234, 52, 44}, {1625, 256, 36, 32}}, {1512, 220}, 22,
@@ -37,7 +41,7 @@ Species brachiosaurus() {
 }
 
 Species stegosaurus() {
-    SpeciesBuilder b(1, "Stegosaurus", false, 1.9f);
+    SpeciesBuilder b(1, "Stegosaurus", false, 2.1f);
     TubeSpec back;
     back.knots = {{620, 760, 150, 140}, {820, 650, 215, 165}, {1050, 680, 190, 155}, {1220, 770, 120, 110}};
     b.body(back.knots, Pattern::Spots, 0.5f);
@@ -57,15 +61,15 @@ Species stegosaurus() {
     ridgePlate(b, b.get("Tail1"), tail, 0.1f, 100, 90);
     ridgePlate(b, b.get("Tail2"), tail, 0.32f, 70, 64);
     Part& end = b.get("Tail4");
-    b.horn(end, {250, 690}, {190, 600}, 14, Layer::Back, 30, true);
-    b.horn(end, {215, 680}, {130, 625}, 13, Layer::Back, 26, true);
+    b.horn(end, {250, 690}, {170, 570}, 17, Layer::Back, 30, true);
+    b.horn(end, {215, 680}, {100, 612}, 16, Layer::Back, 26, true);
     b.pillarLeg("LegFR", "LegFL", {1150, 820}, 1165, 62, 50, 85, {60, -12});
     b.pillarLeg("LegBR", "LegBL", {830, 780}, 820, 98, 62, 95, {-65, -12});
     return b.take();
 }
 
 Species gallimimus() {
-    SpeciesBuilder b(2, "Gallimimus", false, 1.7f);
+    SpeciesBuilder b(2, "Gallimimus", false, 1.5f);
     b.body({{760, 640, 110, 95}, {900, 620, 140, 110}, {1040, 600, 120, 95}, {1120, 580, 85, 75}}, Pattern::Feathers, 0.5f);
     b.neck({{1100, 570, 60, 55}, {1190, 470, 42, 40}, {1250, 340, 36, 34}, {1290, 290, 34, 32}}, Pattern::Bands);
     b.head("Neck", {{1290, 280, 40, 34}, {1360, 290, 30, 26}, {1425, 306, 14, 12}}, {1322, 266}, 16, {1395, 294},
@@ -79,7 +83,7 @@ Species gallimimus() {
 }
 
 Species ankylosaurus() {
-    SpeciesBuilder b(3, "Ankylosaurus", false, 1.3f);
+    SpeciesBuilder b(3, "Ankylosaurus", false, 1.5f);
     TubeSpec back;
     back.knots = {{600, 800, 130, 170}, {800, 720, 190, 220}, {1050, 720, 185, 210}, {1250, 790, 120, 150}};
     Part& body = b.body(back.knots, Pattern::Scutes, 0.45f);
@@ -103,7 +107,7 @@ Species ankylosaurus() {
 }
 
 Species iguanodon() {
-    SpeciesBuilder b(4, "Iguanodon", false, 2.1f);
+    SpeciesBuilder b(4, "Iguanodon", false, 2.2f);
     b.body({{700, 700, 130, 110}, {860, 640, 175, 135}, {1030, 590, 160, 125}, {1130, 540, 110, 95}}, Pattern::Spots, 0.5f);
     b.neck({{1110, 540, 85, 75}, {1190, 450, 70, 62}, {1240, 400, 64, 56}});
     b.head("Neck", {{1235, 390, 64, 52}, {1330, 400, 52, 42}, {1420, 430, 34, 30}}, {1282, 370}, 19, {1405, 410},
@@ -118,19 +122,36 @@ Species iguanodon() {
 }
 
 Species triceratops() {
-    SpeciesBuilder b(5, "Triceratops", false, 1.8f);
+    SpeciesBuilder b(5, "Triceratops", false, 2.1f);
     b.body({{600, 770, 150, 150}, {800, 710, 200, 180}, {1020, 710, 190, 175}, {1160, 750, 140, 130}}, Pattern::Spots, 0.5f);
     b.neck({{1140, 750, 110, 100}, {1235, 740, 104, 92}});
     Part& head = b.head("Neck", {{1230, 715, 112, 92}, {1360, 745, 90, 74}, {1480, 795, 56, 48}, {1542, 830, 28, 26}},
-                        {1345, 700}, 21, {1490, 780}, {{1370, 835}, {1450, 850}, {1555, 855}});
-    Part& frill = b.part("Frill", "Head", {1245, 690});
-    Shape& f = b.tube(frill, {{1250, 700, 72, 90}, {1228, 560, 110, 190}, {1205, 445, 70, 160}}, Layer::Back, 0.4f, 0.9f);
+                        {1345, 700}, 21, {1490, 780}, {{1370, 835}, {1450, 850}, {1540, 858}});
+    // the frill: a broad shield rising from the back of the skull and leaning back over the neck
+    Part& frill = b.part("Frill", "Head", {1255, 690});
+    Shape& f = b.tube(frill, {{1262, 705, 62, 95}, {1228, 600, 92, 170}, {1190, 500, 112, 205}}, Layer::Back, 0.3f,
+                      0.7f);
     f.pattern = Pattern::Bands;
-    f.patternSize = 0.7f;
-    b.addDetail(frill, DetailKind::Knobs, {{1130, 520}, {1120, 600}, {1150, 450}, {1320, 470}, {1335, 560}}, 14);
-    b.horn(head, {1322, 672}, {1292, 515}, 22, Layer::Front, 48, true, {30, -8});
-    b.horn(head, {1482, 770}, {1505, 700}, 18, Layer::Front);
-    b.jaw({{1375, 850, 24, 46}, {1495, 866, 16, 30}}, false);
+    f.patternSize = 0.6f;
+    f.flatten = 0.35f;
+    {
+        // bony knobs round the rim of the shield
+        auto rings = sampleTube(f.tube);
+        std::vector<P2> rim;
+        for (float t : {0.6f, 0.8f, 0.92f}) {
+            const Ring& r = sliceRings(rings, 0.0f, t).back();
+            rim.push_back(r.c + r.n * r.h);
+            rim.push_back(r.c - r.n * r.h);
+        }
+        rim.push_back(rings.back().c);
+        b.addDetail(frill, DetailKind::Knobs, rim, 15);
+    }
+    // two long brow horns pointing forward, a short nose horn and a hooked beak
+    b.horn(head, {1335, 668}, {1495, 540}, 23, Layer::Front, 48, true, {30, -8});
+    b.horn(head, {1488, 775}, {1512, 718}, 17, Layer::Front);
+    b.horn(head, {1515, 812}, {1578, 875}, 26, Layer::Main);
+    b.jaw({{1375, 850, 24, 46}, {1470, 866, 18, 32}, {1545, 872, 8, 14}}, false);
+    for (const char* p : {"Head", "Frill", "Jaw"}) b.scalePart(p, {1240, 760}, 1.15f);
     b.tail({{620, 790, 100, 95}, {460, 820, 60, 55}, {330, 850, 30, 28}, {240, 860, 0, 0}}, 4, Pattern::Bands);
     b.pillarLeg("LegFR", "LegFL", {1100, 810}, 1120, 75, 58, 115, {60, -12});
     b.pillarLeg("LegBR", "LegBL", {780, 810}, 770, 95, 62, 120, {-60, -12});
@@ -138,7 +159,7 @@ Species triceratops() {
 }
 
 Species parasaurolophus() {
-    SpeciesBuilder b(6, "Parasaurolophus", false, 2.1f);
+    SpeciesBuilder b(6, "Parasaurolophus", false, 2.3f);
     b.body({{700, 720, 130, 110}, {860, 660, 175, 135}, {1030, 620, 160, 125}, {1130, 580, 110, 95}}, Pattern::Stripes, 0.5f);
     b.neck({{1110, 580, 85, 75}, {1190, 490, 66, 58}, {1240, 440, 60, 54}});
     b.head("Neck", {{1235, 430, 60, 50}, {1320, 445, 48, 40}, {1410, 470, 32, 30}}, {1277, 414}, 18, {1395, 452},
@@ -156,7 +177,7 @@ Species parasaurolophus() {
 }
 
 Species pachycephalosaurus() {
-    SpeciesBuilder b(7, "Pachycephalosaurus", false, 1.6f);
+    SpeciesBuilder b(7, "Pachycephalosaurus", false, 1.7f);
     b.body({{720, 680, 120, 100}, {860, 640, 160, 125}, {1000, 610, 140, 110}, {1090, 570, 95, 85}}, Pattern::Spots, 0.5f);
     b.neck({{1070, 570, 70, 62}, {1140, 500, 62, 56}, {1180, 470, 60, 54}});
     b.head("Neck", {{1180, 460, 62, 56}, {1260, 470, 50, 46}, {1322, 495, 32, 30}}, {1246, 478}, 16, {1310, 484},
@@ -173,7 +194,7 @@ Species pachycephalosaurus() {
 }
 
 Species apatosaurus() {
-    SpeciesBuilder b(8, "Apatosaurus", false, 2.5f);
+    SpeciesBuilder b(8, "Apatosaurus", false, 2.9f);
     b.body({{620, 760, 150, 140}, {820, 700, 205, 175}, {1040, 700, 195, 170}, {1200, 720, 140, 130}}, Pattern::Stripes, 0.5f);
     b.neck({{1180, 690, 120, 110}, {1320, 580, 95, 85}, {1430, 470, 75, 68}, {1500, 410, 62, 58}}, Pattern::Spots);
     b.head("Neck", {{1490, 395, 56, 48}, {1570, 400, 46, 40}, {1640, 420, 30, 28}}, {1538, 380}, 18, {1628, 405},
@@ -187,7 +208,7 @@ Species apatosaurus() {
 }
 
 Species seismosaurus() {
-    SpeciesBuilder b(9, "Seismosaurus", false, 2.6f);
+    SpeciesBuilder b(9, "Seismosaurus", false, 2.9f);
     b.body({{700, 760, 140, 130}, {850, 710, 185, 160}, {1030, 710, 175, 155}, {1160, 740, 125, 120}}, Pattern::Bands, 0.5f);
     b.neck({{1140, 720, 100, 90}, {1300, 640, 70, 64}, {1450, 560, 52, 48}, {1580, 500, 44, 40}, {1650, 480, 40, 38}},
            Pattern::Stripes);

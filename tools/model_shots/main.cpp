@@ -1,0 +1,198 @@
+// Headless pictures of a few models through the real renderer, each skinned with its page
+// colored in with random bright colors, one region at a time, like a child would.
+//   brimvale_model_shots OUTDIR [ASSET_DIR] [N...]
+// ASSET_DIR defaults to the build's asset folder; N are dino indices (default 8 5 11 12).
+#include "content/art/species/ShapeGeometry.h"
+#include "content/art/species/Species.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/image/Image.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelLoader.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Texture2D.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ShotWidth = 960, ShotHeight = 720;
+
+// The line art with every white region flooded in a random bright color (BGR).
+cv::Mat colorIn(const cv::Mat& page, uint64_t seed) {
+    cv::Mat gray, out;
+    cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
+    out = page.clone();
+    cv::Mat mask = cv::Mat::zeros(page.rows + 2, page.cols + 2, CV_8U);
+    // lines are walls: mark dark and anti-aliased pixels as filled already
+    cv::Mat dark = gray < 200;
+    dark.copyTo(mask(cv::Rect(1, 1, page.cols, page.rows)));
+    bv::art::ArtRandom rng(seed);
+    for (int y = 0; y < page.rows; ++y) {
+        const uint8_t* m = mask.ptr<uint8_t>(y + 1) + 1;
+        for (int x = 0; x < page.cols; ++x) {
+            if (m[x]) continue;
+            cv::Mat hsv(1, 1, CV_8UC3, cv::Scalar(rng.below(180), 150 + rng.below(100), 210 + rng.below(45)));
+            cv::Mat bgr;
+            cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
+            cv::Vec3b c = bgr.at<cv::Vec3b>(0, 0);
+            cv::floodFill(out, mask, cv::Point(x, y), cv::Scalar(c[0], c[1], c[2]), nullptr, cv::Scalar::all(60),
+                          cv::Scalar::all(60), 4 | cv::FLOODFILL_FIXED_RANGE | (255 << 8));
+        }
+    }
+    // the lines themselves stay dark: pull anti-aliased edge pixels to black so no white seams remain
+    out.setTo(cv::Scalar(20, 20, 20), gray < 120);
+    return out;
+}
+
+std::shared_ptr<bv::Texture2D> textureOf(const cv::Mat& bgr) {
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    bv::Image image(rgb.cols, rgb.rows, 3);
+    for (int y = 0; y < rgb.rows; ++y) std::copy_n(rgb.ptr<uint8_t>(y), image.rowBytes(), image.row(y));
+    auto texture = std::make_shared<bv::Texture2D>(rgb.cols, rgb.rows, bv::TextureFormat::RGB8);
+    texture->fromImage(std::move(image));
+    texture->apply();
+    return texture;
+}
+
+bv::Bounds boundsOf(bv::GameObject* model) {
+    bool first = true;
+    bv::Bounds all;
+    for (auto* r : model->getComponentsInChildren<bv::MeshRenderer>()) {
+        bv::Bounds b = r->worldBounds();
+        if (first) {
+            all = b;
+            first = false;
+        } else {
+            all.encapsulate(b.min());
+            all.encapsulate(b.max());
+        }
+    }
+    return all;
+}
+
+cv::Mat grab(bv::Engine& engine, bv::RenderSystem& render) {
+    engine.step();
+    bv::Image frame;
+    if (!render.readScreenImage(frame)) return {};
+    cv::Mat rgb(frame.height, frame.width, CV_8UC3, frame.pixels.data());
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        bv::Log::info("usage: brimvale_model_shots OUTDIR [ASSET_DIR] [N...]");
+        return 2;
+    }
+    std::string outDir = argv[1];
+    std::string assetDir = argc >= 3 ? argv[2] : BRIMVALE_ASSET_DIR;
+    std::vector<int> indices;
+    for (int a = 3; a < argc; ++a) indices.push_back(std::atoi(argv[a]));
+    if (indices.empty()) indices = {8, 5, 11, 12};
+    for (int i : indices) {
+        if (i < 0 || i >= bv::art::SpeciesCount) {
+            bv::Log::info("model shots: no dino " + std::to_string(i));
+            return 2;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    bv::Paths::setAssetDir(assetDir);
+
+    bv::Engine engine;
+    engine.scenes().createScene("Shots");
+    bv::RenderConfig config;
+    config.width = ShotWidth;
+    config.height = ShotHeight;
+    config.headless = true;
+    auto created = bv::RenderSystem::create(config);
+    if (!created) return 1;
+    bv::RenderSystem* render = engine.addSubsystem(std::move(created));
+
+    auto* camObject = bv::GameObject::create("Main Camera");
+    camObject->setTag("MainCamera");
+    auto* camera = camObject->addComponent<bv::Camera>();
+    camera->clearFlags = bv::CameraClearFlags::SolidColor;
+    camera->backgroundColor = {0.80f, 0.88f, 0.95f, 1};
+    camera->fieldOfView = 30;
+    camera->nearClip = 0.1f;
+    camera->farClip = 100;
+    auto* sun = bv::GameObject::create("Sun");
+    sun->transform().setEulerAngles({45, 35, 0});
+    sun->addComponent<bv::Light>();
+
+    bool ok = true;
+    for (int index : indices) {
+        std::string stem = bv::art::speciesFileStem(index);
+        cv::Mat page = cv::imread(assetDir + "/Pages/" + stem + ".png", cv::IMREAD_COLOR);
+        if (page.empty()) {
+            bv::Log::info("model shots: cannot read the page of " + stem);
+            ok = false;
+            continue;
+        }
+        bv::GameObject* model = bv::ModelLoader::instantiate("Dinos/" + stem);
+        if (!model) {
+            ok = false;
+            continue;
+        }
+        cv::Mat colored = colorIn(page, uint64_t(index) + 1);
+        bv::ModelLoader::defaultMaterial("Dinos/" + stem)->mainTexture = textureOf(colored);
+
+        bv::Bounds b = boundsOf(model);
+        bv::Vec3 center = b.center;
+        float radius = std::sqrt(b.extents.x * b.extents.x + b.extents.y * b.extents.y + b.extents.z * b.extents.z);
+        float distance = radius / std::tan(camera->fieldOfView * 0.5f * 3.14159265f / 180.0f) * 1.05f;
+        // side (right flank, head to the right), three-quarter front, three-quarter back from above
+        const bv::Vec3 views[] = {{1, 0.15f, 0}, {0.75f, 0.4f, 0.75f}, {-0.7f, 0.55f, -0.6f}};
+        std::vector<cv::Mat> shots;
+        for (bv::Vec3 v : views) {
+            float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            camObject->transform().setPosition(center + v * (distance / len));
+            camObject->transform().lookAt(center);
+            cv::Mat shot = grab(engine, *render);
+            if (shot.empty()) {
+                ok = false;
+                break;
+            }
+            shots.push_back(shot);
+        }
+        if (shots.size() == 3) {
+            cv::Mat swatch;
+            cv::resize(colored, swatch, cv::Size(ShotWidth, ShotWidth * 1351 / 2000), 0, 0,
+                       cv::INTER_AREA);
+            cv::Mat pad(ShotHeight, ShotWidth, CV_8UC3, cv::Scalar(255, 255, 255));
+            swatch.copyTo(pad(cv::Rect(0, (ShotHeight - swatch.rows) / 2, swatch.cols, swatch.rows)));
+            cv::Mat top, bottom, sheet;
+            cv::hconcat(std::vector<cv::Mat>{pad, shots[0]}, top);
+            cv::hconcat(std::vector<cv::Mat>{shots[1], shots[2]}, bottom);
+            cv::vconcat(top, bottom, sheet);
+            std::string path = (std::filesystem::path(outDir) / (stem + ".png")).string();
+            if (!cv::imwrite(path, sheet)) {
+                bv::Log::info("model shots: cannot write " + path);
+                ok = false;
+            }
+        }
+        bv::GameObject::destroy(model);
+        engine.step();
+    }
+    return ok ? 0 : 1;
+}
