@@ -1,0 +1,200 @@
+#include "engine/ui/VideoPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Time.h"
+#include "engine/render/SpriteBatch.h"
+#include "engine/render/Texture2D.h"
+
+namespace bv {
+namespace {
+
+std::vector<VideoPlayer*>& playingList() {
+    static std::vector<VideoPlayer*> players;
+    return players;
+}
+
+constexpr int MaxFramesSkippedPerStep = 120; // a long stall drops at most this many frames
+
+} // namespace
+
+struct VideoPlayer::Decoder {
+    cv::VideoCapture capture;
+    cv::Mat bgr, rgb;
+};
+
+VideoPlayer::VideoPlayer() = default;
+
+VideoPlayer::~VideoPlayer() {
+    std::erase(playingList(), this);
+}
+
+const std::vector<VideoPlayer*>& VideoPlayer::playing() {
+    return playingList();
+}
+
+bool VideoPlayer::cancelAllByTouch() {
+    bool any = false;
+    const std::vector<VideoPlayer*> snapshot = playingList();
+    for (VideoPlayer* p : snapshot) {
+        any = true;
+        if (p->cancelOnTouch)
+            p->cancel();
+    }
+    return any;
+}
+
+bool VideoPlayer::open(const std::string& path) {
+    if (!Paths::exists(path)) {
+        Log::info("Video file not found: " + path);
+        return false;
+    }
+    auto d = std::make_unique<Decoder>();
+    bool opened = false;
+    Engine::guarded("video open", [&] { opened = d->capture.open(path); });
+    if (!opened || !d->capture.isOpened()) {
+        Log::info("Video file cannot be decoded: " + path);
+        return false;
+    }
+    const double fps = d->capture.get(cv::CAP_PROP_FPS);
+    fps_ = std::isfinite(fps) && fps > 0 && fps < 1000 ? static_cast<float>(fps) : 30.0f;
+    decoder_ = std::move(d);
+    return true;
+}
+
+bool VideoPlayer::playFile(const std::string& relativePath) {
+    file = relativePath;
+    return play();
+}
+
+bool VideoPlayer::play() {
+    stop();
+    if (!isActiveAndEnabled()) {
+        // nothing would advance or end it, and it would hold the screen and the input
+        Log::info("Video player " + gameObject().name() +
+                  " is not active; the video is not played");
+        end(true);
+        return false;
+    }
+    const std::string path = Paths::join(Paths::streamingAssetsDir(), file);
+    if (file.empty() || !open(path)) {
+        if (file.empty())
+            Log::info("Video player " + gameObject().name() + " has no file to play");
+        end(true);
+        return false;
+    }
+    playing_ = true;
+    clock_ = 0;
+    framesShown_ = 0;
+    playingList().push_back(this);
+    if (!showNextFrame()) {
+        Log::info("Video file has no frames: " + path);
+        end(true);
+        return false;
+    }
+    return true;
+}
+
+bool VideoPlayer::showNextFrame() {
+    Decoder& d = *decoder_;
+    bool ok = false;
+    Engine::guarded("video decode", [&] { ok = d.capture.read(d.bgr); });
+    if (!ok || d.bgr.empty())
+        return false;
+    if (d.bgr.channels() == 1)
+        cv::cvtColor(d.bgr, d.rgb, cv::COLOR_GRAY2RGB);
+    else if (d.bgr.channels() == 4)
+        cv::cvtColor(d.bgr, d.rgb, cv::COLOR_BGRA2RGB);
+    else
+        cv::cvtColor(d.bgr, d.rgb, cv::COLOR_BGR2RGB);
+    // textures keep the bottom row first
+    cv::flip(d.rgb, d.rgb, 0);
+    if (!frame_ || frame_->width() != d.rgb.cols || frame_->height() != d.rgb.rows) {
+        frame_ = std::make_unique<Texture2D>(d.rgb.cols, d.rgb.rows, TextureFormat::RGB8, false);
+        frame_->name = "video " + file;
+        frame_->setWrapMode(TextureWrapMode::Clamp);
+    }
+    if (!d.rgb.isContinuous())
+        d.rgb = d.rgb.clone();
+    frame_->loadRawTextureData({d.rgb.data, d.rgb.total() * d.rgb.elemSize()});
+    frame_->apply(false);
+    ++framesShown_;
+    return true;
+}
+
+void VideoPlayer::start() {
+    if (playOnStart)
+        play();
+}
+
+void VideoPlayer::update() {
+    if (!playing_)
+        return;
+    clock_ += Time::unscaledDeltaTime(); // a paused game does not pause the video
+    // frame n (from 0) is due at n / fps; the first one is on screen from the start
+    const int due = static_cast<int>(std::floor(clock_ * fps_)) + 1;
+    int budget = MaxFramesSkippedPerStep;
+    while (playing_ && framesShown_ < due && budget-- > 0) {
+        if (framesShown_ + 1 < due) {
+            // behind: drop the frame without converting it
+            bool ok = false;
+            Engine::guarded("video decode", [&] { ok = decoder_->capture.grab(); });
+            if (ok) {
+                ++framesShown_;
+                continue;
+            }
+        } else if (showNextFrame()) {
+            continue;
+        }
+        if (loop) {
+            decoder_->capture.set(cv::CAP_PROP_POS_FRAMES, 0);
+            clock_ = 0;
+            framesShown_ = 0;
+            if (!showNextFrame())
+                end(true);
+            return;
+        }
+        end(true);
+    }
+}
+
+void VideoPlayer::end(bool notify) {
+    playing_ = false;
+    decoder_.reset();
+    std::erase(playingList(), this);
+    if (notify) {
+        callAll(onFinished, &gameObject());
+        finished();
+    }
+}
+
+void VideoPlayer::stop() {
+    if (playing_)
+        end(false);
+}
+
+void VideoPlayer::cancel() {
+    if (playing_)
+        end(true);
+}
+
+void VideoPlayer::draw(SpriteBatch& batch, int screenWidth, int screenHeight) {
+    if (!playing_)
+        return;
+    const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+    batch.fillRect({0, 0, w, h}, backgroundColor);
+    if (!frame_ || frame_->width() <= 0 || frame_->height() <= 0)
+        return;
+    const float scale = std::min(w / frame_->width(), h / frame_->height());
+    const float fw = frame_->width() * scale, fh = frame_->height() * scale;
+    batch.draw(frame_.get(), {(w - fw) / 2, (h - fh) / 2, fw, fh});
+}
+
+} // namespace bv
