@@ -6,6 +6,8 @@
 #include "app/frame/IntListText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/text/TextLanguage.h"
+#include "engine/ui/UI.h"
 
 namespace brimvale {
 
@@ -48,6 +50,8 @@ void PublicValue::SetLastTime(const std::string& flag) {
 
 void PublicValue::SetMultiText(int32_t flag) {
     MultiText = flag;
+    // labels pick the glyph forms of the caption language (Chinese scripts, Japanese)
+    bv::UI::setDefaultLanguage(bv::textLanguageForCaption(flag));
     bv::Prefs::setInt("TextNum", flag);
 }
 
