@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Label.h"
 #include "tests/frame/FrameFixture.h"
 
@@ -78,6 +79,8 @@ TEST_F(SceneFlowTest, LoadingCaptionInTheCaptionLanguageWithCyclingDots) {
             if (seen.empty() || seen.back() != caption()) seen.push_back(caption());
         }
         ASSERT_GE(seen.size(), 4u) << c.word;
+        if (c.multiText == 1 && bv::RenderSystem::current())   // for people to look at
+            bv::RenderSystem::current()->saveScreenshot(BRIMVALE_BINARY_DIR "/loading_korean.png");
         for (size_t i = 0; i + 1 < seen.size(); ++i) {
             const std::string& s = seen[i];
             ASSERT_EQ(s.rfind(c.word, 0), 0u) << s;
