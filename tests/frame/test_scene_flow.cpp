@@ -131,8 +131,8 @@ TEST_F(SceneFlowTest, HelpStartFailuresDoNotStopThePass) {
     bv::TypeRegistry::instance().add<FailingHelp>("HelpManager").op("HelpStart", &FailingHelp::HelpStart);
     bv::GameObject* help = bv::GameObject::create("HelpManager", engine->scenes().persistentScene());
     help->addComponent<FailingHelp>();
-    passThroughLoading(1);
+    passThroughLoading(5);
     EXPECT_GT(framesUntilLoadingScreenGone(400), 0);
     EXPECT_EQ(FailingHelp::calls, 1);
-    EXPECT_TRUE(open("02_AR"));
+    EXPECT_TRUE(open("07_Hologram"));
 }
