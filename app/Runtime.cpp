@@ -2,8 +2,12 @@
 
 #include <iostream>
 
+#include "app/capture/CaptureCommand.h"
+#include "app/capture/CaptureTypes.h"
 #include "app/frame/AppState.h"
 #include "engine/anim/AnimTypes.h"
+#include "engine/ar/ArCommands.h"
+#include "engine/ar/ArSystem.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSystem.h"
@@ -37,6 +41,7 @@ void registerAllTypes() {
     bv::registerUiTypes();
     bv::registerTweenTypes();
     registerFrameTypes();
+    registerCaptureTypes();
 }
 
 bool installSubsystems(bv::Engine& engine, const Options& o) {
@@ -74,6 +79,9 @@ bool installSubsystems(bv::Engine& engine, const Options& o) {
         });
         bv::ScriptRunner::setScreenshotHook([r](const std::string& path) { return r->saveScreenshot(path); });
     }
+    bv::ArConfig ar;
+    ar.camera = o.camera;
+    bv::installArSystem(engine, ar);
     if (runner) engine.addSubsystem(std::move(runner));
     return true;
 }
@@ -94,6 +102,9 @@ static int runSubcommand(const Options& o) {
     const std::string& cmd = o.rest.front();
     std::vector<std::string> args(o.rest.begin() + 1, o.rest.end());
     if (cmd == "pages") return runPagesCommand(args);
+    if (cmd == "capture") return runCaptureCommand(args);
+    if (cmd == "dataset") return bv::runDatasetCommand(args);
+    if (cmd == "recognize") return bv::runRecognizeCommand(args);
     std::cerr << "brimvale: unknown command '" << cmd << "'\n" << usageText();
     return 2;
 }

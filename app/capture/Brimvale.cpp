@@ -1,0 +1,230 @@
+#include "app/capture/Brimvale.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/frame/DinoStates.h"
+#include "app/frame/PublicDataLoad.h"
+#include "app/frame/PublicValue.h"
+#include "engine/ar/ImageTargetBehaviour.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Texture2D.h"
+
+namespace brimvale {
+namespace {
+
+bool inRange(const std::vector<bv::GameObject*>& list, int index) {
+    return index >= 0 && index < static_cast<int>(list.size()) && list[size_t(index)];
+}
+
+// twice the signed area of the quadrilateral top-left, top-right, bottom-right, bottom-left
+float outlineArea(const std::array<bv::Vec3, 4>& p) {
+    const bv::Vec3* ring[4] = {&p[0], &p[1], &p[3], &p[2]};
+    float a = 0;
+    for (int i = 0; i < 4; ++i) {
+        const bv::Vec3& u = *ring[i];
+        const bv::Vec3& v = *ring[(i + 1) % 4];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return std::fabs(a);
+}
+
+} // namespace
+
+std::string Brimvale::texturePath(int dinoIndex) const {
+    return bv::Paths::privateDir() + "/" + _textureNameFlag + std::to_string(dinoIndex) + ".png";
+}
+
+void Brimvale::SetTargetIndex(int flag) {
+    _TargetIndex = flag;
+}
+
+void Brimvale::Coloring() {
+    const int index = _TargetIndex;
+    if (!inRange(_Objects, index) || !inRange(_Targets, index)) {
+        bv::Log::info("Coloring: no page target or dinosaur for index " + std::to_string(index));
+        return;
+    }
+    // the grab must see the page alone, so the dinosaur stays hidden until the frame after it
+    _Objects[size_t(index)]->setActive(false);
+    InitStates();
+    startRoutine(OnRoutineSaveTexture());
+    PublicDataLoad::dinoSelectCheck = true;
+    PublicValue::DinoNumber = index;
+    PublicValue::SetOnDinos(index, 1);
+    DinoStates::SetDinoHunger(index, 100);
+}
+
+void Brimvale::InitStates() {
+    points = {};
+    if (!inRange(_Targets, _TargetIndex))
+        return;
+    auto* box = _Targets[size_t(_TargetIndex)]->getComponent<bv::BoxCollider>();
+    bv::Camera* camera = bv::Camera::main();
+    if (!box || !camera) {
+        bv::Log::info(std::string("Coloring: ") +
+                      (box ? "no main camera" : "the page target has no box collider"));
+        return;
+    }
+    bv::Bounds b = box->bounds();
+    bv::Vec3 lo = b.min(), hi = b.max();
+    points[0] = camera->worldToScreenPoint({lo.x, hi.y, hi.z});
+    points[1] = camera->worldToScreenPoint({hi.x, hi.y, hi.z});
+    points[2] = camera->worldToScreenPoint({lo.x, lo.y, lo.z});
+    points[3] = camera->worldToScreenPoint({hi.x, lo.y, lo.z});
+}
+
+bool Brimvale::rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result) {
+    const int w = screen.width(), h = screen.height();
+    cv::Mat rgb(h, w, CV_8UC3, screen.rawPixels().data());
+    cv::Mat screenMat;
+    cv::cvtColor(rgb, screenMat, cv::COLOR_RGB2RGBA); // alpha 255
+    cv::flip(screenMat, screenMat, 0);                // row 0 at the top of the screen
+
+    const float screenHeight = static_cast<float>(h);
+    cv::Mat source(4, 1, CV_32FC2);
+    for (int k = 0; k < 4; ++k)
+        source.at<cv::Vec2f>(k) = {points[size_t(k)].x, screenHeight - points[size_t(k)].y};
+
+    float tw = TextureWidth, th = TextureHeight;
+    auto* target = _Targets[size_t(index)]->getComponent<bv::ImageTargetBehaviour>();
+    if (target && target->width > 0 && target->height > 0) {
+        tw = target->width;
+        th = target->height;
+    } else {
+        bv::Log::info("Coloring: the page target reports no size; the whole picture is used");
+    }
+    cv::Mat destination(4, 1, CV_32FC2);
+    destination.at<cv::Vec2f>(0) = {0, 0};
+    destination.at<cv::Vec2f>(1) = {tw, 0};
+    destination.at<cv::Vec2f>(2) = {0, th};
+    destination.at<cv::Vec2f>(3) = {tw, th};
+
+    cv::Mat m = cv::getPerspectiveTransform(source, destination);
+    cv::Mat rectified = screenMat.clone();
+    cv::warpPerspective(screenMat, rectified, m, cv::Size(TextureWidth, TextureHeight));
+    // a page reported smaller than the picture covers only its W x H corner; what the screen
+    // shows beyond the page's edges is not the coloring
+    int keepW = std::clamp(static_cast<int>(std::ceil(tw)), 0, TextureWidth);
+    int keepH = std::clamp(static_cast<int>(std::ceil(th)), 0, TextureHeight);
+    if (keepW < TextureWidth)
+        rectified.colRange(keepW, TextureWidth).setTo(cv::Scalar::all(0));
+    if (keepH < TextureHeight)
+        rectified.rowRange(keepH, TextureHeight).setTo(cv::Scalar::all(0));
+
+    result = std::make_shared<bv::Texture2D>(rectified.cols, rectified.rows,
+                                             bv::TextureFormat::RGBA8, false);
+    result->name = _textureNameFlag + std::to_string(index);
+    cv::Mat pixels(rectified.rows, rectified.cols, CV_8UC4, result->rawPixels().data());
+    cv::flip(rectified, pixels, 0);
+    result->apply(false, false);
+    return true;
+}
+
+void Brimvale::applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& texture) {
+    bv::GameObject* dino = _Objects[size_t(index)];
+    auto* renderer = dino->getComponent<bv::MeshRenderer>();
+    if (!renderer)
+        renderer = dino->getComponentInChildren<bv::MeshRenderer>(true);
+    if (!renderer) {
+        bv::Log::info("Coloring: dinosaur " + dino->name() + " has no renderer");
+        return;
+    }
+    auto shared = renderer->sharedMaterial();
+    auto instance = renderer->material();
+    if (!instance) {
+        bv::Log::info("Coloring: dinosaur " + dino->name() + " has no material");
+        return;
+    }
+    instance->mainTexture = texture;
+    // a model of several parts wears one skin: its other parts take the same instance
+    if (shared)
+        for (bv::MeshRenderer* part : dino->getComponentsInChildren<bv::MeshRenderer>(true))
+            if (part != renderer && part->sharedMaterial() == shared)
+                part->setMaterial(instance);
+}
+
+bool Brimvale::save(int index, const std::vector<uint8_t>& png) {
+    const std::string path = texturePath(index);
+    const std::string partial = path + ".part";
+    auto fail = [&](const std::string& why) {
+        bv::Log::info("Coloring of dinosaur " + std::to_string(index) + " not saved to " + path +
+                      ": " + why);
+        std::error_code ec;
+        std::filesystem::remove(partial, ec);
+        return false;
+    };
+    if (png.empty())
+        return fail("the picture could not be encoded");
+    bv::Paths::ensureDir(bv::Paths::privateDir());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return fail(std::strerror(errno));
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
+        out.flush();
+        if (!out)
+            return fail(std::strerror(errno ? errno : EIO));
+    }
+    // the earlier coloring stays until the new one is complete
+    std::error_code ec;
+    std::filesystem::rename(partial, path, ec);
+    if (ec)
+        return fail(ec.message());
+    return true;
+}
+
+bv::Routine Brimvale::OnRoutineSaveTexture() {
+    const int index = _TargetIndex;
+    co_await bv::EndOfFrame{};
+
+    Outcome outcome;
+    outcome.dino = index;
+    try {
+        const int w = bv::Screen::width(), h = bv::Screen::height();
+        bv::Texture2D screen(w, h, bv::TextureFormat::RGB8, false);
+        std::shared_ptr<bv::Texture2D> texture;
+        if (outlineArea(points) < 1.0f) {
+            bv::Log::info("Coloring: the page is not on the screen; nothing was grabbed");
+        } else if (!screen.readPixels({0, 0, float(w), float(h)}, 0, 0, false)) {
+            bv::Log::info("Coloring: the screen could not be read");
+        } else {
+            screen.apply(false);
+            if (rectify(index, screen, texture)) {
+                texture_ = texture;
+                applyToDinosaur(index, texture);
+                outcome.grabbed = true;
+                std::vector<uint8_t> png = texture->encodeToPNG();
+                if (_IsSave) {
+                    outcome.saved = save(index, png);
+                    if (outcome.saved)
+                        outcome.file = texturePath(index);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        bv::Log::info(std::string("Coloring failed: ") + e.what());
+    }
+    outcome_ = outcome;
+
+    co_await bv::EndOfFrame{};
+    if (inRange(_Objects, index))
+        _Objects[size_t(index)]->setActive(true);
+    ++finished_;
+}
+
+} // namespace brimvale

@@ -1,0 +1,70 @@
+#pragma once
+// The coloring capture of the AR scene. Coloring() hides the dinosaur standing on the tracked
+// page, marks it owned (hunger 100) at once, and at the end of that frame grabs the screen, cuts
+// the page out of it with a perspective rectification into a 2000 x 1351 picture, puts the
+// picture on the dinosaur (its own material instance) and saves it as
+// privateDir/<_textureNameFlag><index>.png. The dinosaur is shown again at the end of the next
+// frame, whatever happened to the grab or the save.
+//
+// A page target reporting less than 2000 x 1351 fills only that corner of the picture; the rest
+// stays transparent black. A save that fails (folder not writable, disk full) leaves any earlier
+// file of that dinosaur intact and logs why; the coloring stays on the dinosaur for the rest of
+// the scene.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace bv {
+class Texture2D;
+}
+
+namespace brimvale {
+
+class Brimvale : public bv::Component {
+public:
+    static constexpr int TextureWidth = 2000;
+    static constexpr int TextureHeight = 1351;
+
+    bool _IsSave = true;
+    std::string _textureNameFlag = "dino_";
+    std::vector<bv::GameObject*> _Targets; // by dino index: the page targets
+    std::vector<bv::GameObject*> _Objects; // by dino index: the dinosaur on each page
+    std::array<bv::Vec3, 4>
+        points{}; // screen corners: top-left, top-right, bottom-left, bottom-right
+    int32_t _TargetIndex = 0;
+
+    void Coloring();
+    void SetTargetIndex(int flag);
+    void InitStates();
+    bv::Routine OnRoutineSaveTexture();
+
+    // The file a capture of `dinoIndex` is saved to.
+    std::string texturePath(int dinoIndex) const;
+
+    // What the last finished capture did (the command line and tests read these).
+    struct Outcome {
+        int dino = -1;
+        bool grabbed = false; // a picture was made and put on the dinosaur
+        bool saved = false;   // and written to `file`
+        std::string file;
+    };
+    const Outcome& lastOutcome() const { return outcome_; }
+    int capturesFinished() const { return finished_; }
+    std::shared_ptr<bv::Texture2D> lastTexture() const { return texture_; }
+
+private:
+    bool rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result);
+    void applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& texture);
+    bool save(int index, const std::vector<uint8_t>& png);
+
+    Outcome outcome_;
+    int finished_ = 0;
+    std::shared_ptr<bv::Texture2D> texture_;
+};
+
+} // namespace brimvale

@@ -1,0 +1,83 @@
+#include "app/capture/CaptureCommand.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/capture/Brimvale.h"
+#include "app/capture/CaptureRunner.h"
+#include "engine/ar/ImageTargetBehaviour.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+#include "engine/image/ImageCodec.h"
+
+namespace brimvale {
+namespace {
+
+constexpr int PageSearchFrames = 180; // three seconds of frames at 60 per second
+
+int usage(const std::string& why) {
+    std::cerr << "capture: " << why << "\nusage: brimvale capture [--data-dir DIR] IMAGE\n";
+    return 2;
+}
+
+} // namespace
+
+int runCaptureCommand(const std::vector<std::string>& args) {
+    std::string dataDir, image;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data-dir") {
+            if (i + 1 >= args.size())
+                return usage("--data-dir needs a folder");
+            dataDir = args[++i];
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return usage("unknown option " + args[i]);
+        } else if (image.empty()) {
+            image = args[i];
+        } else {
+            return usage("one picture at a time");
+        }
+    }
+    if (image.empty())
+        return usage("no picture given");
+    bv::Image picture;
+    if (!bv::loadImageFile(image, picture)) {
+        std::cerr << "capture: cannot read the picture " << image << "\n";
+        return 2;
+    }
+    if (!dataDir.empty() && dataDir != bv::Paths::privateDir()) {
+        bv::Paths::setPrivateDir(dataDir);
+        bv::Prefs::open(bv::Paths::join(bv::Paths::privateDir(), "prefs.sqlite"));
+    }
+    if (bv::Prefs::path().empty())
+        bv::Prefs::open(bv::Paths::join(bv::Paths::privateDir(), "prefs.sqlite"));
+
+    CaptureRunner runner;
+    if (!runner.ok()) {
+        std::cerr << "capture: the AR scene cannot run here (see the log)\n";
+        return 1;
+    }
+    runner.pushPicture(picture);
+    bv::ImageTargetBehaviour* page = runner.waitForPage(PageSearchFrames);
+    if (!page) {
+        std::cerr << "capture: no coloring page found in " << image << "\n";
+        return 1;
+    }
+    if (!runner.capture()) {
+        std::cerr << "capture: the capture did not finish\n";
+        return 1;
+    }
+    const Brimvale::Outcome& o = runner.brimvale()->lastOutcome();
+    if (!o.saved) {
+        std::cerr << "capture: the coloring of dinosaur " << o.dino
+                  << " was not saved (see the log)\n";
+        return 1;
+    }
+    std::cout << "{\"dino\": " << o.dino << ", \"file\": " << nlohmann::json(o.file).dump()
+              << "}\n";
+    return 0;
+}
+
+} // namespace brimvale

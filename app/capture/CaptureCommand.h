@@ -1,0 +1,13 @@
+#pragma once
+// `brimvale capture [--data-dir DIR] IMAGE`: imports a photo of a colored page the way the AR
+// scene does. The scene runs headless with the photo as the camera picture until a page is
+// tracked, the capture control is pressed and the coloring is saved; the outcome is printed as
+// {"dino": N, "file": "PATH"}. Exit status 0 on success, 1 when no page is found (or the capture
+// fails), 2 for bad arguments or a photo that cannot be read.
+
+#include <string>
+#include <vector>
+
+namespace brimvale {
+int runCaptureCommand(const std::vector<std::string>& args);
+}

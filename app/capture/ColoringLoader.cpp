@@ -1,0 +1,141 @@
+#include "app/capture/ColoringLoader.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/image/ImageCodec.h"
+
+namespace brimvale {
+namespace {
+
+int g_threads = 0;
+
+enum class SlotState { Waiting, Ready, Failed };
+
+struct Slot {
+    int index = 0;
+    SlotState state = SlotState::Waiting;
+    bv::Image picture;
+    std::vector<uint8_t> bytes;
+};
+
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream fs(path, std::ios::binary);
+    if (!fs)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(fs), std::istreambuf_iterator<char>());
+    return !fs.bad();
+}
+
+} // namespace
+
+std::string ColoringLoader::coloringPath(int dinoIndex) {
+    return bv::Paths::privateDir() + "/dino_" + std::to_string(dinoIndex) + ".png";
+}
+
+void ColoringLoader::setThreads(int threads) {
+    g_threads = std::max(0, threads);
+}
+
+int ColoringLoader::threads() {
+    if (g_threads > 0)
+        return g_threads;
+    unsigned hw = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(hw, 1u, 4u));
+}
+
+int ColoringLoader::load(
+    const std::vector<int>& dinoIndexes,
+    const std::function<void(int, bv::Image&&, std::vector<uint8_t>&&)>& apply) {
+    if (dinoIndexes.empty())
+        return 0;
+    std::vector<Slot> slots(dinoIndexes.size());
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i].index = dinoIndexes[i];
+
+    const int workers = std::min<int>(threads(), static_cast<int>(slots.size()));
+    // pictures claimed but not yet taken by the main thread, each 10.8 MB once decoded: one
+    // per worker and the one the main thread waits for next
+    const size_t window = static_cast<size_t>(workers) + 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t nextClaim = 0, consumed = 0;
+
+    auto work = [&] {
+        for (;;) {
+            size_t mine;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    return nextClaim >= slots.size() || nextClaim < consumed + window;
+                });
+                if (nextClaim >= slots.size())
+                    return;
+                mine = nextClaim++;
+            }
+            Slot& s = slots[mine];
+            std::string path = coloringPath(s.index);
+            std::vector<uint8_t> bytes;
+            bv::Image picture;
+            bool ok = false;
+            if (!readFile(path, bytes) || bytes.empty())
+                bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) +
+                              " skipped: " + path + " cannot be read");
+            else if (!bv::decodeImage(bytes, picture))
+                bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) +
+                              " skipped: " + path + " is not a picture");
+            else
+                ok = true;
+            {
+                std::lock_guard lock(mutex);
+                s.picture = std::move(picture);
+                s.bytes = std::move(bytes);
+                s.state = ok ? SlotState::Ready : SlotState::Failed;
+            }
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(workers));
+    for (int i = 0; i < workers; ++i)
+        pool.emplace_back(work);
+
+    int applied = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        bv::Image picture;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return slots[i].state != SlotState::Waiting; });
+            ok = slots[i].state == SlotState::Ready;
+            picture = std::move(slots[i].picture);
+            bytes = std::move(slots[i].bytes);
+            consumed = i + 1;
+        }
+        changed.notify_all();
+        if (!ok)
+            continue;
+        // the workers must be joined whatever the caller does with a picture
+        try {
+            apply(slots[i].index, std::move(picture), std::move(bytes));
+            ++applied;
+        } catch (const std::exception& e) {
+            bv::Log::info("Coloring of dinosaur " + std::to_string(slots[i].index) +
+                          " not applied: " + e.what());
+        }
+    }
+    for (auto& t : pool)
+        t.join();
+    return applied;
+}
+
+} // namespace brimvale

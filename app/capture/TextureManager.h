@@ -1,0 +1,39 @@
+#pragma once
+// The dinosaur world's coloring loader: one frame after the scene starts, every owned
+// dinosaur's saved coloring becomes the main texture of its species' material and the front of
+// its page in one of the two books (plant-eaters 0-9 on pages 1-10 of Grassbook, meat-eaters
+// 10-19 on pages 1-10 of Meatbook). All files are decoded in that one frame, in parallel; a
+// missing or unreadable file skips that dinosaur only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace bv {
+class Book;
+class Material;
+class Texture2D;
+struct Image;
+} // namespace bv
+
+namespace brimvale {
+
+class TextureManager : public bv::Component {
+public:
+    std::vector<std::shared_ptr<bv::Material>> materials =
+        std::vector<std::shared_ptr<bv::Material>>(20);
+    bv::Book* Grassbook = nullptr;
+    bv::Book* Meatbook = nullptr;
+    std::vector<uint8_t> imageData; // bytes of the file read last
+
+    void start() override;
+    bv::Routine WaitStart();
+};
+
+// A new coloring texture from a decoded file, sized by the picture (the size kept in
+// PublicValue only seeds it), wrap repeat, with mipmaps, uploaded at once when a renderer runs.
+std::shared_ptr<bv::Texture2D> makeColoringTexture(int dinoIndex, bv::Image&& picture);
+
+} // namespace brimvale

@@ -1,0 +1,24 @@
+#pragma once
+// The tracker's command-line tools, called by main with the words after the subcommand's name
+// (a leading "dataset" or "recognize" is accepted too). Both return the process exit code:
+// 0 done, 1 the command line is wrong, 2 an input cannot be read or an output written.
+//
+//   brimvale dataset build --out PATH --target NAME=IMAGE[@WxH] ...
+//     Measures each page image and writes PATH.xml and PATH.dat (PATH may end in ".xml").
+//     W x H is the target's size in scene units; the image's pixel size when left out.
+//
+//   brimvale recognize --dataset PATH.xml IMAGE ...
+//     One JSON line per readable image on stdout:
+//     {"image": "...", "target": "NAME", "corners": [[x,y],[x,y],[x,y],[x,y]]}
+//     corners top-left, top-right, bottom-left, bottom-right in image pixels from the top-left;
+//     "target" and "corners" are null when no page is found.
+
+#include <string>
+#include <vector>
+
+namespace bv {
+
+int runDatasetCommand(const std::vector<std::string>& args);
+int runRecognizeCommand(const std::vector<std::string>& args);
+
+} // namespace bv

@@ -1,0 +1,86 @@
+#pragma once
+// The AR tracker as an engine subsystem. Each frame, right after input:
+//   1. takes the newest camera picture from its CameraSource (a webcam or a video, read on a
+//      thread of their own; a still picture or a folder of pictures), or a still picture pushed
+//      by a file dropped on the window, the automation's "camera IMAGE" step or pushPicture();
+//      a pushed picture replaces whatever the camera showed;
+//   2. hands it to the PageTracker of each dataset in use (a still picture only until the
+//      tracker has settled on it), which finds, follows and loses the pages;
+//   3. draws the picture behind the 3D view of the camera object "ARCamera", letterboxed into the
+//      screen, with a projection that matches the picture's field of view, and places that
+//      camera so that the tracked target stays fixed in the world (see ImageTargetBehaviour);
+//   4. reports found, lost, and one tracking update per frame to the targets.
+// One page is tracked at a time; a page the tracker follows stays where it is in the world, and
+// its pose is taken with the size its ImageTargetBehaviour reports.
+//
+// Nothing here fails loudly: a camera that cannot be opened, a picture that cannot be read or a
+// dataset that does not load gives one log line and the scene goes on without it.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/Subsystem.h"
+
+namespace bv {
+
+class Camera;
+class Engine;
+class ImageTargetBehaviour;
+class Texture2D;
+struct Image;
+
+struct ArConfig {
+    std::string camera;        // "": none; digits: a webcam; else a picture or video file
+    float verticalFovDeg = 60; // of the camera picture, used when it is not calibrated
+    int lostAfterFrames = 2;   // pictures without the page before it is lost
+    std::string cameraObject = "ARCamera";
+};
+
+class ArSystem : public Subsystem {
+public:
+    static constexpr int Order = -950; // after input (dropped files), before the UI clicks
+
+    explicit ArSystem(ArConfig config = {});
+    ~ArSystem() override;
+    ArSystem(const ArSystem&) = delete;
+    ArSystem& operator=(const ArSystem&) = delete;
+
+    // The running engine's tracker, or null.
+    static ArSystem* current();
+
+    int order() const override { return Order; }
+    void beginFrame() override;
+
+    const ArConfig& config() const;
+
+    // --- camera pictures ---
+    // A still picture from a PNG or JPEG file; false (and a log line) when it cannot be read.
+    bool pushPictureFile(const std::string& path);
+    // A still picture (RGB or RGBA, row 0 at the top).
+    void pushPicture(const Image& picture);
+    bool hasPicture() const;     // a picture has arrived from any source
+    bool liveSourceOpen() const; // a webcam or video is delivering
+    int pictureWidth() const;
+    int pictureHeight() const;
+    long long picturesProcessed() const;
+    // The picture as drawn behind the scene (null before the first one).
+    std::shared_ptr<Texture2D> background() const;
+    // Where the picture lies on the screen, pixels from the bottom-left.
+    Rect pictureScreenRect() const;
+
+    // --- targets ---
+    // Reads the target's dataset (once per file) and finds its page; false (logged) otherwise.
+    bool loadTarget(ImageTargetBehaviour& target);
+    ImageTargetBehaviour* trackedTarget() const;
+    Camera* arCamera() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Installs the tracker on `engine` and makes it the receiver of the automation's camera step.
+ArSystem* installArSystem(Engine& engine, const ArConfig& config = {});
+
+} // namespace bv

@@ -1,0 +1,196 @@
+#include "engine/ar/CameraSource.h"
+
+#include "engine/core/Log.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace bv {
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool toBgr(const cv::Mat& picture, cv::Mat& bgr) {
+    if (picture.empty() || picture.depth() != CV_8U) return false;
+    switch (picture.channels()) {
+    case 1: cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR); return true;
+    case 3: bgr = picture.clone(); return true;
+    case 4: cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR); return true;
+    default: return false;
+    }
+}
+
+cv::Mat readPicture(const std::string& path) {
+    try {
+        return cv::imread(path, cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+CameraSource::CameraSource() = default;
+CameraSource::~CameraSource() { close(); }
+
+bool CameraSource::isPictureFile(const std::string& path) {
+    const std::string ext = lower(std::filesystem::path(path).extension().string());
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
+}
+
+void CameraSource::close() {
+    if (capture_) {
+        try {
+            capture_->release();
+        } catch (const cv::Exception&) {
+        }
+        capture_.reset();
+    }
+    kind_ = Kind::None;
+    spec_.clear();
+    still_.release();
+    folder_.clear();
+    next_ = 0;
+    read_ = 0;
+    stoppedLogged_ = false;
+}
+
+bool CameraSource::openVideo(const std::string& spec, bool webcam) {
+    capture_ = std::make_unique<cv::VideoCapture>();
+    try {
+        if (webcam) capture_->open(std::stoi(spec));
+        else if (!capture_->open(spec, cv::CAP_FFMPEG)) capture_->open(spec);
+    } catch (const std::exception&) {
+    }
+    bool opened = false;
+    try {
+        opened = capture_->isOpened();
+    } catch (const cv::Exception&) {
+    }
+    if (!opened) {
+        capture_.reset();
+        return false;
+    }
+    kind_ = webcam ? Kind::Webcam : Kind::Video;
+    return true;
+}
+
+bool CameraSource::open(const std::string& spec) {
+    close();
+    const bool digits = !spec.empty() && spec.size() <= 3 &&
+                        std::all_of(spec.begin(), spec.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+        if (!openVideo(spec, true)) {
+            Log::info("Camera " + spec + " cannot be opened");
+            return false;
+        }
+        spec_ = spec;
+        return true;
+    }
+    std::error_code ec;
+    const std::filesystem::path path(spec);
+    if (std::filesystem::is_directory(path, ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+            if (entry.is_regular_file(ec) && isPictureFile(entry.path().string()))
+                folder_.push_back(entry.path().string());
+        std::sort(folder_.begin(), folder_.end());
+        if (folder_.empty()) {
+            Log::info("Camera source \"" + spec + "\" cannot be opened: the folder holds no pictures");
+            return false;
+        }
+        kind_ = Kind::Folder;
+        spec_ = spec;
+        return true;
+    }
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Log::info("Camera source \"" + spec + "\" cannot be opened: no such file");
+        return false;
+    }
+    if (isPictureFile(spec)) {
+        still_ = readPicture(spec);
+        if (still_.empty()) {
+            Log::info("Camera source \"" + spec + "\" cannot be opened: not a readable picture");
+            return false;
+        }
+        kind_ = Kind::Still;
+        spec_ = spec;
+        return true;
+    }
+    if (!openVideo(spec, false)) {
+        Log::info("Camera source \"" + spec + "\" cannot be opened: not a readable video");
+        return false;
+    }
+    spec_ = spec;
+    return true;
+}
+
+void CameraSource::openPushed() {
+    close();
+    kind_ = Kind::Pushed;
+    spec_ = "pushed";
+}
+
+void CameraSource::push(const cv::Mat& picture) {
+    if (kind_ != Kind::Pushed) openPushed();
+    cv::Mat bgr;
+    if (!toBgr(picture, bgr)) {
+        Log::info("Camera source: a pushed picture that is not 8-bit gray, BGR or BGRA is ignored");
+        return;
+    }
+    still_ = bgr;
+}
+
+bool CameraSource::read(cv::Mat& bgr) {
+    switch (kind_) {
+    case Kind::None: return false;
+    case Kind::Still:
+    case Kind::Pushed:
+        if (still_.empty()) return false;
+        bgr = still_.clone();
+        break;
+    case Kind::Folder: {
+        // a picture that cannot be read is skipped; a whole folder of them reads nothing
+        cv::Mat picture;
+        for (size_t tries = 0; tries < folder_.size() && picture.empty(); ++tries) {
+            picture = readPicture(folder_[next_]);
+            if (picture.empty()) Log::info("Camera source: \"" + folder_[next_] + "\" is not a readable picture");
+            next_ = (next_ + 1) % folder_.size();
+        }
+        if (picture.empty()) return false;
+        bgr = picture;
+        break;
+    }
+    case Kind::Webcam:
+    case Kind::Video: {
+        cv::Mat frame;
+        bool ok = false;
+        try {
+            ok = capture_->read(frame) && !frame.empty();
+            if (!ok && kind_ == Kind::Video && read_ > 0) {
+                capture_->set(cv::CAP_PROP_POS_FRAMES, 0); // start over
+                ok = capture_->read(frame) && !frame.empty();
+            }
+        } catch (const cv::Exception&) {
+            ok = false;
+        }
+        if (!ok || !toBgr(frame, bgr)) {
+            if (!stoppedLogged_) Log::info("Camera source \"" + spec_ + "\" delivers no pictures");
+            stoppedLogged_ = true;
+            return false;
+        }
+        break;
+    }
+    }
+    ++read_;
+    return true;
+}
+
+} // namespace bv

@@ -1,0 +1,65 @@
+#pragma once
+// Where the tracker's pictures come from: a webcam (by index), a video file, a still picture
+// (PNG, JPEG or BMP; read again and again it is a steady camera), a folder of pictures (in name
+// order, starting over at the end), or frames pushed by code (automation). Pictures are 8-bit
+// BGR. One thread at a time.
+//
+// Nothing here throws: a source that cannot be opened logs one line and reads nothing.
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cv {
+class VideoCapture;
+}
+
+namespace bv {
+
+class CameraSource {
+public:
+    enum class Kind : uint8_t { None, Webcam, Video, Still, Folder, Pushed };
+
+    CameraSource();
+    ~CameraSource();
+    CameraSource(const CameraSource&) = delete;
+    CameraSource& operator=(const CameraSource&) = delete;
+
+    // `spec`: digits for a webcam index ("0"), else a picture, a folder or a video file.
+    // False (logged) when it cannot be opened; the source is then closed.
+    bool open(const std::string& spec);
+    // Makes this a source of pushed frames; it reads nothing until the first push.
+    void openPushed();
+    void close();
+
+    // The next picture. A still source and a pushed source repeat their picture; a video or a
+    // folder starts over at its end. False when there is nothing to read (closed, nothing pushed
+    // yet, a webcam that stopped).
+    bool read(cv::Mat& bgr);
+
+    // Replaces the picture of a pushed source (BGR, BGRA or gray); opens one if needed.
+    void push(const cv::Mat& picture);
+
+    Kind kind() const { return kind_; }
+    bool isOpen() const { return kind_ != Kind::None; }
+    const std::string& spec() const { return spec_; }
+    long picturesRead() const { return read_; } // since it was opened
+
+    static bool isPictureFile(const std::string& path);
+
+private:
+    bool openVideo(const std::string& spec, bool webcam);
+
+    Kind kind_ = Kind::None;
+    std::string spec_;
+    std::unique_ptr<cv::VideoCapture> capture_;
+    cv::Mat still_;                   // still and pushed sources
+    std::vector<std::string> folder_; // folder sources: picture files in name order
+    size_t next_ = 0;
+    long read_ = 0;
+    bool stoppedLogged_ = false;
+};
+
+} // namespace bv

@@ -1,0 +1,94 @@
+#pragma once
+// Approximate nearest neighbours among the 256-bit descriptors of every page at once:
+// locality-sensitive hashing on sampled descriptor bits (several tables, each keyed by its own
+// choice of bits), then exact Hamming distances on the candidates the tables return.
+//
+// Pages of one book share much of their drawing (the same border, badges, flowers), and line art
+// repeats itself (a stretch of line looks like any other). Features that look like many others
+// are left out of the index: they cost time and identify nothing (the recognizer still uses them
+// once it knows the page). Even so a frame feature can be as close to one page as to another, so
+// the index reports, per query, the best feature of each of the nearest few pages, and leaves the
+// choice of page to geometry.
+// Built once per dataset; one query at a time (a query keeps scratch state).
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace bv {
+
+struct IndexedFeature {
+    int target; // index into the dataset's targets
+    int point;  // index into that target's points
+};
+
+struct DescriptorMatch {
+    int query = -1;   // row of the query descriptors
+    int feature = -1; // the nearest feature of one page
+    int distance = 0;
+    int secondDistance = 256; // the next nearest feature of that page at another point
+};
+
+struct DescriptorIndexSettings {
+    int tables = 10;
+    int keyBits = 14;
+    int pagesPerQuery = 3;           // nearest pages reported per query
+    float samePointShare = 0.02f;    // features closer than this share of the page width are
+                                     // one point (seen in two views), not rivals
+    int commonDistance = 40;         // a feature with more than `commonNeighbours` others this
+    int commonNeighbours = 6;        // close (at other points) is common drawing and not indexed
+    int maxBucket = 64;              // fuller buckets hold only common looks and are not read
+};
+
+class DescriptorIndex {
+public:
+    explicit DescriptorIndex(DescriptorIndexSettings settings = {});
+
+    // One target's descriptors (CV_8U, 32 bytes a row) and where its points lie on a page
+    // `pageWidth` pixels wide.
+    void add(int target, const cv::Mat& descriptors, const std::vector<cv::Point2f>& points,
+             float pageWidth);
+    void build(); // after the last add, before the first query
+
+    // Matches whose distance exceeds `maxDistance` are left out.
+    void match(const cv::Mat& queries, int maxDistance, std::vector<DescriptorMatch>& matches) const;
+
+    const IndexedFeature& feature(int index) const { return features_[size_t(index)]; }
+    size_t size() const { return features_.size(); }
+    size_t indexedSize() const { return indexed_; }
+
+private:
+    using Descriptor = std::array<uint64_t, 4>;
+    uint32_t key(const Descriptor& d, int table) const;
+    void chooseKeyBits();
+    void fillTables(const std::vector<uint32_t>& ids);
+    template <typename Visit> void candidates(const Descriptor& d, Visit&& visit) const;
+
+    DescriptorIndexSettings settings_;
+    std::vector<Descriptor> descriptors_;
+    std::vector<IndexedFeature> features_;
+    std::vector<cv::Point2f> points_;
+    std::vector<float> samePointRadius2_; // per target, page pixels squared
+    int targets_ = 0;
+    size_t indexed_ = 0;
+    std::vector<std::vector<uint8_t>> keyBits_;      // per table: the sampled bit positions
+    std::vector<std::vector<uint32_t>> bucketStart_; // per table: CSR offsets into entries_
+    std::vector<std::vector<uint32_t>> entries_;
+    // what a query reads of an indexed feature, in one place
+    struct Record {
+        Descriptor descriptor;
+        cv::Point2f point;
+        uint32_t id;
+        uint32_t target;
+    };
+    std::vector<Record> records_; // the indexed features; tables hold positions in here
+    mutable std::vector<uint32_t> seen_; // query-local stamps, so a candidate is measured once
+    mutable uint32_t stamp_ = 0;
+
+public:
+    mutable size_t visited_ = 0, scanned_ = 0;
+};
+
+} // namespace bv

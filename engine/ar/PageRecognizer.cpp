@@ -1,0 +1,519 @@
+#include "engine/ar/PageRecognizer.h"
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <ctime>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace bv {
+namespace {
+
+constexpr int CorrelationWidth = 240;
+
+// Dark thin strokes light up, flat areas (paper, colored fills, smooth lighting) go to zero.
+cv::Mat lineMap(const cv::Mat& ink) {
+    cv::Mat f, fine, broad;
+    ink.convertTo(f, CV_32F);
+    cv::blur(f, fine, cv::Size(3, 3));
+    cv::blur(f, broad, cv::Size(11, 11));
+    cv::Mat lines = broad - fine;
+    cv::max(lines, 0.0, lines);
+    return lines;
+}
+
+int hamming(const uint8_t* a, const uint8_t* b) {
+    int d = 0;
+    for (int i = 0; i < 32; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        d += std::popcount(x ^ y);
+    }
+    return d;
+}
+
+cv::Point2f project(const cv::Matx33d& h, cv::Point2f p, double* w = nullptr) {
+    const double x = h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2);
+    const double y = h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2);
+    const double z = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
+    if (w) *w = z;
+    return cv::Point2f(float(x / z), float(y / z));
+}
+
+// Keypoints bucketed by position, for the matches guided by a first homography.
+class KeypointGrid {
+public:
+    KeypointGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size frame, int cell)
+        : cell_(cell), cols_(frame.width / cell + 1), rows_(frame.height / cell + 1),
+          start_(size_t(cols_ * rows_ + 1), 0), items_(keypoints.size()) {
+        std::vector<int> cellOf(keypoints.size());
+        for (size_t i = 0; i < keypoints.size(); ++i) {
+            cellOf[i] = cellIndex(keypoints[i].pt);
+            ++start_[size_t(cellOf[i] + 1)];
+        }
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        std::vector<int> fill(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < keypoints.size(); ++i) items_[size_t(fill[size_t(cellOf[i])]++)] = int(i);
+    }
+    template <typename F> void near(cv::Point2f p, float radius, F&& visit) const {
+        const int x0 = std::max(0, int((p.x - radius) / float(cell_)));
+        const int x1 = std::min(cols_ - 1, int((p.x + radius) / float(cell_)));
+        const int y0 = std::max(0, int((p.y - radius) / float(cell_)));
+        const int y1 = std::min(rows_ - 1, int((p.y + radius) / float(cell_)));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const size_t c = size_t(y * cols_ + x);
+                for (int i = start_[c]; i < start_[c + 1]; ++i) visit(items_[size_t(i)]);
+            }
+    }
+
+private:
+    int cellIndex(cv::Point2f p) const {
+        const int x = std::clamp(int(p.x / float(cell_)), 0, cols_ - 1);
+        const int y = std::clamp(int(p.y / float(cell_)), 0, rows_ - 1);
+        return y * cols_ + x;
+    }
+    int cell_, cols_, rows_;
+    std::vector<int> start_;
+    std::vector<int> items_;
+};
+
+constexpr float LevelScale = 1.2f;
+
+// The time this thread has run: what a one-core budget means, whatever else the machine does.
+struct CpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<CpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
+
+// What one match says about where the page is.
+struct Vote {
+    const DescriptorMatch* match;
+    float turn;     // direction of the page's top edge in the frame, degrees
+    float logScale; // frame pixels per page pixel, in pyramid levels
+    cv::Point2f center;
+};
+
+Vote makeVote(const DescriptorMatch& m, const cv::KeyPoint& k, const PageTarget& t, int point) {
+    const cv::Matx22f& view = t.viewMaps[t.views[size_t(point)]];
+    const float levels = float(k.octave) - float(t.octaves[size_t(point)]);
+    const float toFrame = std::pow(LevelScale, levels); // frame pixels per view pixel
+    const float turn = (k.angle - float(t.angles[size_t(point)]) * (360.0f / 256.0f)) * float(CV_PI / 180.0);
+    const float c = std::cos(turn) * toFrame, s = std::sin(turn) * toFrame;
+    const cv::Matx22f local = cv::Matx22f(c, -s, s, c) * view; // page offsets -> frame offsets
+    const cv::Point2f p = t.points[size_t(point)];
+    const cv::Vec2f offset = local * cv::Vec2f(float(t.imageSize.width) * 0.5f - p.x,
+                                               float(t.imageSize.height) * 0.5f - p.y);
+    float edge = std::atan2(local(1, 0), local(0, 0)) * float(180.0 / CV_PI);
+    edge -= 360.0f * std::floor(edge / 360.0f);
+    const float det = std::fabs(local(0, 0) * local(1, 1) - local(0, 1) * local(1, 0));
+    return {&m, edge, std::log(std::sqrt(det)) / std::log(LevelScale),
+            k.pt + cv::Point2f(offset[0], offset[1])};
+}
+
+// The matches of one page that agree with the strongest vote, first on turn and scale, then
+// on the center.
+void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, int minimum,
+                     std::vector<const DescriptorMatch*>& agreeing) {
+    agreeing.clear();
+    if (int(votes.size()) < minimum) return;
+    constexpr int TurnBins = 12, ScaleBins = 24, ScaleOrigin = 16; // 30 degrees, 2 levels
+    std::array<int, TurnBins * ScaleBins> histogram{};
+    auto scaleBin = [&](float logScale) {
+        return std::clamp(int(std::floor(logScale / 2.0f)) + ScaleOrigin, 0, ScaleBins - 1);
+    };
+    for (const Vote& v : votes)
+        ++histogram[size_t(std::min(TurnBins - 1, int(v.turn / 30.0f)) * ScaleBins + scaleBin(v.logScale))];
+    int best = -1;
+    float peakTurn = 0, peakScale = 0;
+    for (int r = 0; r < TurnBins; ++r)
+        for (int c = 0; c + 1 < ScaleBins; ++c) {
+            const int r2 = (r + 1) % TurnBins;
+            const int sum = histogram[size_t(r * ScaleBins + c)] + histogram[size_t(r * ScaleBins + c + 1)] +
+                            histogram[size_t(r2 * ScaleBins + c)] + histogram[size_t(r2 * ScaleBins + c + 1)];
+            if (sum > best) {
+                best = sum;
+                peakTurn = float(r + 1) * 30.0f;
+                peakScale = float(c + 1 - ScaleOrigin) * 2.0f;
+            }
+        }
+    std::vector<const Vote*> near;
+    for (const Vote& v : votes) {
+        float turn = std::fabs(v.turn - peakTurn);
+        turn = std::min(turn, 360.0f - turn);
+        if (turn <= 45.0f && std::fabs(v.logScale - peakScale) <= 3.0f) near.push_back(&v);
+    }
+    if (int(near.size()) < minimum) return;
+    // the densest spot of the predicted centers, a third of the page wide each way
+    const float reach = std::max(12.0f, std::pow(LevelScale, peakScale) * float(target.imageSize.width) / 3.0f);
+    size_t densest = 0;
+    int most = -1;
+    for (size_t i = 0; i < near.size(); ++i) {
+        int count = 0;
+        for (const Vote* v : near)
+            count += std::fabs(v->center.x - near[i]->center.x) <= reach &&
+                     std::fabs(v->center.y - near[i]->center.y) <= reach;
+        if (count > most) {
+            most = count;
+            densest = i;
+        }
+    }
+    for (const Vote* v : near)
+        if (std::fabs(v->center.x - near[densest]->center.x) <= reach &&
+            std::fabs(v->center.y - near[densest]->center.y) <= reach)
+            agreeing.push_back(v->match);
+}
+
+} // namespace
+
+PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
+    : dataset_(std::move(dataset)), settings_(settings), extractor_(settings.frameFeatures),
+      index_(settings.index) {
+    std::vector<cv::Mat> lines;
+    for (size_t t = 0; t < dataset_.size(); ++t) {
+        const PageTarget& target = dataset_.targets()[t];
+        index_.add(int(t), target.descriptors, target.points, float(target.imageSize.width));
+        aligners_.emplace_back(target);
+        cv::Mat thumbnail;
+        const int thumbWidth = std::min(CorrelationWidth, target.reference.cols);
+        cv::resize(target.reference, thumbnail,
+                   cv::Size(thumbWidth, std::max(1, target.reference.rows * thumbWidth / target.reference.cols)),
+                   0, 0, cv::INTER_AREA);
+        lines.push_back(lineMap(thumbnail));
+    }
+    // what a page has of its own: its lines less the average of the other pages of its shape
+    for (size_t t = 0; t < lines.size(); ++t) {
+        cv::Mat others(lines[t].size(), CV_32F, cv::Scalar(0));
+        int count = 0;
+        for (size_t u = 0; u < lines.size(); ++u) {
+            if (u == t || lines[u].size() != lines[t].size()) continue;
+            others += lines[u];
+            ++count;
+        }
+        cv::Mat own = count > 0 ? lines[t] - others / count : lines[t].clone();
+        own -= cv::mean(own)[0];
+        const double norm = cv::norm(own);
+        if (norm > 0) own /= norm;
+        ownLines_.push_back(own);
+    }
+    index_.build();
+}
+
+PageCorners PageRecognizer::corners(const cv::Matx33d& homography, cv::Size pageSize) {
+    const float w = float(pageSize.width), h = float(pageSize.height);
+    return {project(homography, {0, 0}), project(homography, {w, 0}), project(homography, {0, h}),
+            project(homography, {w, h})};
+}
+
+bool PageRecognizer::plausible(const cv::Matx33d& homography, int target, cv::Size frameSize) const {
+    const cv::Size page = dataset_.targets()[size_t(target)].imageSize;
+    const float w = float(page.width), h = float(page.height);
+    const cv::Point2f pagePoints[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}}; // around the outline
+    cv::Point2f quad[4];
+    double minW = 1e300, maxW = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        double z = 0;
+        quad[i] = project(homography, pagePoints[i], &z);
+        if (!std::isfinite(quad[i].x) || !std::isfinite(quad[i].y)) return false;
+        minW = std::min(minW, z);
+        maxW = std::max(maxW, z);
+    }
+    // every corner in front of the camera, and no more foreshortening than a real tilt gives
+    if (minW <= 0 || maxW / minW > 8.0) return false;
+    double area = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f a = quad[i], b = quad[(i + 1) % 4], c = quad[(i + 2) % 4];
+        const double cross = double(b.x - a.x) * (c.y - b.y) - double(b.y - a.y) * (c.x - b.x);
+        if (cross <= 0) return false; // concave, twisted or mirrored
+        area += double(a.x) * b.y - double(b.x) * a.y;
+        if (cv::norm(b - a) < 8.0) return false;
+    }
+    area *= 0.5;
+    const double frameArea = double(frameSize.area());
+    return area >= settings_.minAreaFraction * frameArea && area <= 50.0 * frameArea;
+}
+
+float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homography,
+                                  int target) const {
+    const PageTarget& t = dataset_.targets()[size_t(target)];
+    const cv::Mat& reference = ownLines_[size_t(target)];
+    const cv::Size thumb = reference.size();
+    const double sx = double(t.imageSize.width) / thumb.width;
+    const double sy = double(t.imageSize.height) / thumb.height;
+    const cv::Matx33d fromThumb(sx, 0, 0.5 * sx - 0.5, 0, sy, 0.5 * sy - 0.5, 0, 0, 1);
+    const cv::Matx33d toFrame = homography * fromThumb;
+    cv::Mat patch, valid;
+    cv::warpPerspective(ink, patch, toFrame, thumb, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                        cv::BORDER_REPLICATE);
+    // where the frame covers the page: the frame's outline (a little inside, clear of the
+    // replicated border) mapped onto the page
+    const cv::Matx33d toThumb = toFrame.inv();
+    const float inset = 4.0f, right = float(ink.cols) - 1 - inset, bottom = float(ink.rows) - 1 - inset;
+    std::vector<cv::Point> outline;
+    for (cv::Point2f corner : {cv::Point2f(inset, inset), cv::Point2f(right, inset),
+                               cv::Point2f(right, bottom), cv::Point2f(inset, bottom)}) {
+        double z = 0;
+        const cv::Point2f p = project(toThumb, corner, &z);
+        if (z <= 0) break;
+        outline.emplace_back(cv::saturate_cast<int>(p.x * 16), cv::saturate_cast<int>(p.y * 16));
+    }
+    if (outline.size() == 4) {
+        valid = cv::Mat(thumb, CV_8U, cv::Scalar(0));
+        cv::fillConvexPoly(valid, outline, cv::Scalar(255), cv::LINE_8, 4);
+    } else {
+        // the frame reaches beyond the page's horizon: map the frame's extent pixel by pixel
+        if (frameMask_.size() != ink.size()) frameMask_ = cv::Mat(ink.size(), CV_8U, cv::Scalar(255));
+        cv::warpPerspective(frameMask_, valid, toFrame, thumb,
+                            cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::erode(valid, valid, cv::Mat(), cv::Point(-1, -1), 3);
+    }
+    const int covered = cv::countNonZero(valid);
+    if (covered < thumb.area() / 5) return 0.0f;
+    const cv::Mat lines = lineMap(patch);
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (int y = 0; y < thumb.height; ++y) {
+        const float* a = reference.ptr<float>(y);
+        const float* b = lines.ptr<float>(y);
+        const uint8_t* m = valid.ptr<uint8_t>(y);
+        for (int x = 0; x < thumb.width; ++x) {
+            if (!m[x]) continue;
+            sa += a[x];
+            sb += b[x];
+            saa += double(a[x]) * a[x];
+            sbb += double(b[x]) * b[x];
+            sab += double(a[x]) * b[x];
+        }
+    }
+    const double n = covered;
+    const double cov = sab - sa * sb / n;
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    if (va <= 0 || vb <= 0) return 0.0f;
+    return float(cov / std::sqrt(va * vb));
+}
+
+bool PageRecognizer::fitCandidate(int target, const std::vector<cv::KeyPoint>& keypoints,
+                                  const std::vector<const DescriptorMatch*>& matches,
+                                  cv::Size frameSize, Candidate& candidate) const {
+    const PageTarget& t = dataset_.targets()[size_t(target)];
+    std::vector<cv::Point2f> pagePoints, framePoints;
+    for (const DescriptorMatch* m : matches) {
+        pagePoints.push_back(t.points[size_t(index_.feature(m->feature).point)]);
+        framePoints.push_back(keypoints[size_t(m->query)].pt);
+    }
+    if (int(pagePoints.size()) < settings_.minMatches) return false;
+    std::vector<uint8_t> inlierMask;
+    cv::Mat h = cv::findHomography(pagePoints, framePoints, cv::USAC_DEFAULT,
+                                   settings_.ransacThreshold, inlierMask, 1000, 0.995);
+    if (h.empty()) return false;
+    const int inliers = cv::countNonZero(inlierMask);
+    if (inliers < std::max(6, settings_.minInliers / 2) ||
+        inliers < settings_.minInlierRatio * float(pagePoints.size()))
+        return false;
+    candidate.target = target;
+    candidate.homography = cv::Matx33d(h);
+    candidate.inliers = inliers;
+    return plausible(candidate.homography, target, frameSize);
+}
+
+bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candidate,
+                                      const std::vector<cv::KeyPoint>& keypoints,
+                                      const cv::Mat& descriptors,
+                                      PageDetection& detection) const {
+    const int target = candidate.target;
+    const PageTarget& t = dataset_.targets()[size_t(target)];
+    const cv::Matx33d first = candidate.homography;
+    const int firstInliers = candidate.inliers;
+    using Clock = CpuClock;
+    auto since = [](Clock::time_point a) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+    };
+    auto clock = Clock::now();
+    std::vector<cv::Point2f> pagePoints, framePoints;
+    std::vector<uint8_t> inlierMask;
+
+    // matches guided by the first homography: every page point against the frame keypoints
+    // that landed near its projection, so points the ratio test threw away come back
+    KeypointGrid grid(keypoints, ink.size(), 16);
+    const float radius2 = settings_.refineRadius * settings_.refineRadius;
+    std::vector<int> bestPoint(keypoints.size(), -1), bestDistance(keypoints.size(), 256);
+    const int guidedMax = settings_.maxDistance + 8;
+    const int lastOctave = settings_.frameFeatures.levels - 1;
+    for (size_t p = 0; p < t.points.size(); ++p) {
+        double z = 0;
+        const cv::Point2f at = project(first, t.points[p], &z);
+        if (z <= 0 || at.x < -8 || at.y < -8 || at.x > ink.cols + 8 || at.y > ink.rows + 8) continue;
+        const uint8_t* pd = t.descriptors.ptr(int(p));
+        // the pyramid level the frame should see this point at, from the homography's local scale
+        const cv::Matx22f& view = t.viewMaps[t.views[p]];
+        const double jx = (first(0, 0) - at.x * first(2, 0)) / z, jy = (first(0, 1) - at.x * first(2, 1)) / z;
+        const double kx = (first(1, 0) - at.y * first(2, 0)) / z, ky = (first(1, 1) - at.y * first(2, 1)) / z;
+        const double frameArea = std::fabs(jx * ky - jy * kx);
+        const double viewArea = std::fabs(double(view(0, 0)) * view(1, 1) - double(view(0, 1)) * view(1, 0));
+        const float expectedOctave =
+            float(t.octaves[p]) + float(0.5 * std::log(frameArea / viewArea) / std::log(double(LevelScale)));
+        if (expectedOctave < -3.0f || expectedOctave > float(lastOctave) + 3.0f) continue;
+        grid.near(at, settings_.refineRadius, [&](int k) {
+            const cv::Point2f d = keypoints[size_t(k)].pt - at;
+            if (d.dot(d) > radius2 || std::fabs(float(keypoints[size_t(k)].octave) - expectedOctave) > 3.0f)
+                return;
+            const int distance = hamming(pd, descriptors.ptr(k));
+            if (distance <= guidedMax && distance < bestDistance[size_t(k)]) {
+                bestDistance[size_t(k)] = distance;
+                bestPoint[size_t(k)] = int(p);
+            }
+        });
+    }
+    std::vector<cv::Point2f> guidedPage, guidedFrame;
+    for (size_t k = 0; k < keypoints.size(); ++k) {
+        if (bestPoint[k] < 0) continue;
+        guidedPage.push_back(t.points[size_t(bestPoint[k])]);
+        guidedFrame.push_back(keypoints[k].pt);
+    }
+    cv::Matx33d refined = first;
+    std::vector<uint8_t> guidedMask;
+    int inliers = 0;
+    if (int(guidedPage.size()) >= firstInliers) {
+        cv::Mat g = cv::findHomography(guidedPage, guidedFrame, cv::USAC_DEFAULT,
+                                       std::min(3.0f, settings_.ransacThreshold), guidedMask, 1000, 0.995);
+        const int guidedInliers = g.empty() ? 0 : cv::countNonZero(guidedMask);
+        if (guidedInliers >= firstInliers && plausible(cv::Matx33d(g), target, ink.size())) {
+            refined = cv::Matx33d(g);
+            inliers = guidedInliers;
+            pagePoints.swap(guidedPage);
+            framePoints.swap(guidedFrame);
+            inlierMask.swap(guidedMask);
+        }
+    }
+    stats_.guidedMs += since(clock);
+    clock = Clock::now();
+    if (inliers < settings_.minInliers) return false;
+    // a cheap look before the alignment: a wrong page that shares the common drawing gets this far
+    clock = Clock::now();
+    const float rough = correlation(ink, refined, target);
+    stats_.correlationMs += since(clock);
+    if (rough < settings_.minCorrelation * 0.5f) return false;
+    clock = Clock::now();
+    if (settings_.alignPasses > 0) {
+        cv::Matx33d aligned = refined;
+        if (aligners_[size_t(target)].refine(ink, aligned, settings_.alignPasses) >= 12 &&
+            plausible(aligned, target, ink.size()))
+            refined = aligned;
+    }
+    stats_.alignMs += since(clock);
+    clock = Clock::now();
+    const float score = correlation(ink, refined, target);
+    stats_.correlationMs += since(clock);
+    if (score < settings_.minCorrelation) return false;
+
+    detection.target = target;
+    detection.homography = refined;
+    detection.corners = corners(refined, t.imageSize);
+    detection.inliers = inliers;
+    detection.correlation = score;
+    detection.pagePoints.clear();
+    detection.framePoints.clear();
+    for (size_t i = 0; i < inlierMask.size(); ++i) {
+        if (!inlierMask[i]) continue;
+        detection.pagePoints.push_back(pagePoints[i]);
+        detection.framePoints.push_back(framePoints[i]);
+    }
+    return true;
+}
+
+std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPages,
+                                                  const std::vector<int>& ignore) const {
+    std::vector<PageDetection> found;
+    if (ink.empty() || dataset_.empty()) return found;
+    CV_Assert(ink.type() == CV_8UC1);
+    using Clock = CpuClock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    const auto t0 = Clock::now();
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    extractor_.detect(ink, keypoints, descriptors);
+    const auto t1 = Clock::now();
+    std::vector<DescriptorMatch> all;
+    index_.match(descriptors, settings_.maxDistance, all);
+    const auto tIndex = Clock::now();
+
+    // Each match says, through the keypoints' orientation and scale and the view it was seen in,
+    // how the page lies in the frame: its turn, its scale and where its center is. Matches of the
+    // right page agree, a wrong page's scatter. Votes first on turn and scale, then, among the
+    // matches near the strongest vote, on the center; the matches near both go on.
+    const size_t targets = dataset_.size();
+    std::vector<uint8_t> ignored(targets, 0);
+    for (int t : ignore)
+        if (t >= 0 && t < int(targets)) ignored[size_t(t)] = 1;
+    std::vector<std::vector<Vote>> votes(targets);
+    for (const DescriptorMatch& m : all) {
+        const IndexedFeature& f = index_.feature(m.feature);
+        if (ignored[size_t(f.target)] || float(m.distance) >= settings_.ratio * float(m.secondDistance))
+            continue;
+        votes[size_t(f.target)].push_back(
+            makeVote(m, keypoints[size_t(m.query)], dataset_.targets()[size_t(f.target)], f.point));
+    }
+    size_t kept = 0;
+    std::vector<std::vector<const DescriptorMatch*>> agreeing(targets);
+    std::vector<int> perTarget(targets, 0);
+    for (size_t t = 0; t < targets; ++t) {
+        kept += votes[t].size();
+        agreeingMatches(votes[t], dataset_.targets()[t], settings_.minMatches, agreeing[t]);
+        perTarget[t] = int(agreeing[t].size());
+    }
+    std::vector<int> order;
+    for (int t = 0; t < int(targets); ++t)
+        if (perTarget[size_t(t)] >= settings_.minMatches) order.push_back(t);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return perTarget[size_t(a)] > perTarget[size_t(b)]; });
+    if (int(order.size()) > settings_.maxCandidates) order.resize(size_t(settings_.maxCandidates));
+    const auto t2 = Clock::now();
+    stats_.ransacMs = stats_.guidedMs = stats_.alignMs = stats_.correlationMs = 0;
+    // a RANSAC fit is cheap, the confirmation is not: fit every candidate, confirm the best fits
+    std::vector<Candidate> fitted;
+    for (int t : order) {
+        Candidate candidate;
+        bool ok = fitCandidate(t, keypoints, agreeing[size_t(t)], ink.size(), candidate);
+            if (ok) fitted.push_back(candidate);
+    }
+    std::sort(fitted.begin(), fitted.end(),
+              [](const Candidate& a, const Candidate& b) { return a.inliers > b.inliers; });
+    stats_.ransacMs = ms(t2, Clock::now());
+    int confirmations = 0;
+    for (const Candidate& candidate : fitted) {
+        if (int(found.size()) >= maxPages || confirmations >= settings_.maxConfirmations) break;
+        ++confirmations;
+        PageDetection detection;
+        if (confirmCandidate(ink, candidate, keypoints, descriptors, detection))
+            found.push_back(std::move(detection));
+    }
+    const auto t3 = Clock::now();
+    stats_.keypoints = int(keypoints.size());
+    stats_.matches = int(kept);
+    stats_.candidates = int(fitted.size());
+    stats_.featureMs = ms(t0, t1);
+    stats_.matchMs = ms(t1, t2);
+    stats_.indexMs = ms(t1, tIndex);
+    stats_.verifyMs = ms(t2, t3);
+    stats_.matchesPerTarget = perTarget;
+    std::sort(found.begin(), found.end(),
+              [](const PageDetection& a, const PageDetection& b) { return a.inliers > b.inliers; });
+    return found;
+}
+
+} // namespace bv

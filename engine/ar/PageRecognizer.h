@@ -1,0 +1,111 @@
+#pragma once
+// Finds pages of a dataset in a camera frame. Keypoints of the frame are matched against the
+// features of every page at once; each page's matches vote on the rotation and scale between
+// page and frame, and the pages with the most agreeing matches get a RANSAC homography, more
+// matches guided by it and a sub-pixel alignment. A page is only reported when the result is
+// believable: enough inliers, a convex, non-mirrored, reasonably sized outline, and a frame
+// that, mapped back onto the page, correlates with what only this page has (the drawing that
+// all pages share is taken out first). That last test keeps wrong pages out.
+
+#include "engine/ar/DescriptorIndex.h"
+#include "engine/ar/FeatureExtractor.h"
+#include "engine/ar/PageAligner.h"
+#include "engine/ar/PageDataset.h"
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <vector>
+
+namespace bv {
+
+using PageCorners = std::array<cv::Point2f, 4>; // top-left, top-right, bottom-left, bottom-right
+
+struct RecognizerSettings {
+    FeatureSettings frameFeatures{1000, 1.2f, 8, 16};
+    DescriptorIndexSettings index{};
+    int maxDistance = 64;         // bits of 256
+    float ratio = 0.9f;           // nearest / second nearest of another point of the same page
+    int minMatches = 8;           // a page with fewer agreeing matches is not tried
+    int maxCandidates = 6;        // pages fitted per frame, most agreeing matches first
+    int maxConfirmations = 2;     // of those, the best fits checked in full
+    float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
+    float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
+    int alignPasses = 2;          // sub-pixel alignment of the found page (0: none)
+    int minInliers = 15;
+    float minInlierRatio = 0.15f;
+    float minCorrelation = 0.25f; // with the page's own drawing, see above
+    float minAreaFraction = 0.003f; // of the frame
+};
+
+struct PageDetection {
+    int target = -1;
+    cv::Matx33d homography;   // page image pixels -> frame pixels
+    PageCorners corners;
+    int inliers = 0;
+    float correlation = 0.0f; // with the page's own drawing
+    std::vector<cv::Point2f> pagePoints;  // the inlier correspondences, page side
+    std::vector<cv::Point2f> framePoints; // and frame side
+};
+
+// What the last detect() did, for tuning and benchmarks.
+struct RecognizerStats {
+    int keypoints = 0;
+    int matches = 0;    // after the ratio test
+    int candidates = 0; // pages fitted
+    double featureMs = 0, matchMs = 0, verifyMs = 0;
+    double indexMs = 0; // part of matchMs
+    double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs
+    std::vector<int> matchesPerTarget;
+};
+
+class PageRecognizer {
+public:
+    explicit PageRecognizer(PageDataset dataset, RecognizerSettings settings = {});
+
+    // `ink` as FeatureExtractor::inkImage makes it. Up to `maxPages` pages, best first (most
+    // inliers); pages listed in `ignore` are not looked for.
+    std::vector<PageDetection> detect(const cv::Mat& ink, int maxPages = 1,
+                                      const std::vector<int>& ignore = {}) const;
+
+    // Geometry test of a homography for a target in a frame of `frameSize`.
+    bool plausible(const cv::Matx33d& homography, int target, cv::Size frameSize) const;
+    // Normalized correlation, in [-1, 1], of the frame mapped onto the page with the lines only
+    // this page has; near 0 or below for any other page.
+    float correlation(const cv::Mat& ink, const cv::Matx33d& homography, int target) const;
+
+    const PageDataset& dataset() const { return dataset_; }
+    // The sub-pixel alignment of one target's page (also what keeps tracking from drifting).
+    const PageAligner& aligner(int target) const { return aligners_[size_t(target)]; }
+    const RecognizerSettings& settings() const { return settings_; }
+    const RecognizerStats& lastStats() const { return stats_; }
+    size_t indexedFeatures() const { return index_.indexedSize(); }
+    size_t visited() const { return index_.visited_; }
+    size_t scanned() const { return index_.scanned_; }
+
+    static PageCorners corners(const cv::Matx33d& homography, cv::Size pageSize);
+
+private:
+    struct Candidate {
+        int target = -1;
+        cv::Matx33d homography;
+        int inliers = 0;
+    };
+    bool fitCandidate(int target, const std::vector<cv::KeyPoint>& keypoints,
+                      const std::vector<const DescriptorMatch*>& matches, cv::Size frameSize,
+                      Candidate& candidate) const;
+    bool confirmCandidate(const cv::Mat& ink, const Candidate& candidate,
+                          const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
+                          PageDetection& detection) const;
+
+    PageDataset dataset_;
+    RecognizerSettings settings_;
+    FeatureExtractor extractor_;
+    DescriptorIndex index_;
+    std::vector<PageAligner> aligners_;
+    mutable RecognizerStats stats_;
+    mutable cv::Mat frameMask_; // all set, the size of the last frame
+    std::vector<cv::Mat> ownLines_; // per target: small picture of the lines only it has, zero mean
+};
+
+} // namespace bv

@@ -1,0 +1,232 @@
+#include "engine/ar/PageTracker.h"
+
+#include "engine/ar/FeatureExtractor.h"
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <algorithm>
+
+namespace bv {
+namespace {
+
+cv::Point2f project(const cv::Matx33d& h, cv::Point2f p) {
+    const double z = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
+    return cv::Point2f(float((h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2)) / z),
+                       float((h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2)) / z));
+}
+
+bool inside(cv::Point2f p, cv::Size frame, float margin) {
+    return p.x >= margin && p.y >= margin && p.x < frame.width - margin && p.y < frame.height - margin;
+}
+
+// Coarse occupancy of the frame, so added points keep their distance from the ones there.
+class Occupancy {
+public:
+    Occupancy(cv::Size frame, int cell)
+        : cell_(cell), cols_(frame.width / cell + 1), cells_(size_t(cols_ * (frame.height / cell + 1)), 0) {}
+    bool take(cv::Point2f p) {
+        const size_t i = size_t(int(p.y) / cell_ * cols_ + int(p.x) / cell_);
+        if (i >= cells_.size() || cells_[i]) return false;
+        cells_[i] = 1;
+        return true;
+    }
+
+private:
+    int cell_, cols_;
+    std::vector<uint8_t> cells_;
+};
+
+} // namespace
+
+PageTracker::PageTracker(std::shared_ptr<const PageRecognizer> recognizer, TrackerSettings settings)
+    : recognizer_(std::move(recognizer)), settings_(settings) {
+    CV_Assert(recognizer_);
+    settings_.maxTargets = std::max(1, settings_.maxTargets);
+    settings_.lostAfterFrames = std::max(1, settings_.lostAfterFrames);
+    settings_.searchEvery = std::max(1, settings_.searchEvery);
+}
+
+void PageTracker::setIntrinsics(const CameraIntrinsics& camera) {
+    calibrated_ = camera;
+    if (frameSize_.area() > 0)
+        intrinsics_ = calibrated_.valid() ? calibrated_.scaledTo(frameSize_)
+                                          : CameraIntrinsics::fromVerticalFov(frameSize_, settings_.verticalFovDeg);
+}
+
+void PageTracker::reset() {
+    tracks_.clear();
+    previous_.clear();
+}
+
+std::vector<int> PageTracker::trackedTargets() const {
+    std::vector<int> targets;
+    for (const Track& t : tracks_) targets.push_back(t.target);
+    return targets;
+}
+
+TargetObservation PageTracker::observe(const Track& track, TrackingStatus status) const {
+    const PageTarget& target = recognizer_->dataset().targets()[size_t(track.target)];
+    TargetObservation o;
+    o.target = track.target;
+    o.name = target.name;
+    o.status = status;
+    o.homography = track.homography;
+    o.corners = PageRecognizer::corners(track.homography, target.imageSize);
+    o.hasPose = estimatePose(intrinsics_, track.homography, target.imageSize, target.width,
+                             target.height, o.pose);
+    return o;
+}
+
+void PageTracker::seed(Track& track, const PageDetection& detection, cv::Size frame) {
+    track.target = detection.target;
+    track.homography = detection.homography;
+    track.pool = detection.pagePoints;
+    track.pagePoints.clear();
+    track.framePoints.clear();
+    track.sinceAlign = 0;
+    track.misses = 0;
+    replenish(track, frame);
+}
+
+void PageTracker::replenish(Track& track, cv::Size frame) {
+    const int cell = std::max(6, int(std::sqrt(double(frame.area()) / (settings_.trackPoints * 6.0))));
+    Occupancy occupied(frame, cell);
+    for (const cv::Point2f& p : track.framePoints) occupied.take(p);
+    // the pool in an order that spreads over the page: a stride through it, then the rest
+    const size_t n = track.pool.size();
+    const size_t stride = n > 7 ? 7 : 1;
+    for (size_t start = 0; start < stride && int(track.framePoints.size()) < settings_.trackPoints; ++start)
+        for (size_t i = start; i < n && int(track.framePoints.size()) < settings_.trackPoints; i += stride) {
+            const cv::Point2f at = project(track.homography, track.pool[i]);
+            if (!inside(at, frame, float(settings_.flowWindow / 2 + 1)) || !occupied.take(at)) continue;
+            track.pagePoints.push_back(track.pool[i]);
+            track.framePoints.push_back(at);
+        }
+}
+
+bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv::Mat>& pyramid) {
+    // flow only carries on from a frame where the page was seen; after a miss it is the
+    // recognizer's turn (flow on a picture without the page happily follows the desk)
+    if (track.misses > 0 || int(track.framePoints.size()) < settings_.minTrackedPoints || previous_.empty())
+        return false;
+    std::vector<cv::Point2f> next;
+    std::vector<uint8_t> status;
+    std::vector<float> error;
+    cv::calcOpticalFlowPyrLK(previous_, pyramid, track.framePoints, next, status, error,
+                             cv::Size(settings_.flowWindow, settings_.flowWindow), settings_.flowLevels,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+    std::vector<cv::Point2f> page, frame;
+    for (size_t i = 0; i < next.size(); ++i) {
+        if (!status[i] || !inside(next[i], ink.size(), 1.0f)) continue;
+        page.push_back(track.pagePoints[i]);
+        frame.push_back(next[i]);
+    }
+    if (int(page.size()) < settings_.minTrackedPoints) return false;
+    std::vector<uint8_t> inliers;
+    cv::Mat fitted = cv::findHomography(page, frame, cv::USAC_DEFAULT, 3.0, inliers, 500, 0.995);
+    if (fitted.empty() || cv::countNonZero(inliers) < settings_.minTrackedPoints) return false;
+    cv::Matx33d h(fitted);
+    if (!recognizer_->plausible(h, track.target, ink.size())) return false;
+    track.pagePoints.clear();
+    track.framePoints.clear();
+    for (size_t i = 0; i < inliers.size(); ++i) {
+        if (!inliers[i]) continue;
+        track.pagePoints.push_back(page[i]);
+        track.framePoints.push_back(frame[i]);
+    }
+    if (settings_.alignEvery > 0 && ++track.sinceAlign >= settings_.alignEvery) {
+        track.sinceAlign = 0;
+        // against the page's own picture: takes out the drift, and notices when flow has
+        // wandered onto something that is not the page. A correction smaller than the
+        // alignment's own precision is left alone, so a steady page stays steady.
+        cv::Matx33d aligned = h;
+        const cv::Size pageSize = recognizer_->dataset().targets()[size_t(track.target)].imageSize;
+        if (recognizer_->aligner(track.target).refine(ink, aligned, 1) >= 12 &&
+            recognizer_->plausible(aligned, track.target, ink.size())) {
+            const PageCorners before = PageRecognizer::corners(h, pageSize);
+            const PageCorners after = PageRecognizer::corners(aligned, pageSize);
+            float moved = 0;
+            for (size_t c = 0; c < before.size(); ++c) moved = std::max(moved, float(cv::norm(after[c] - before[c])));
+            if (moved > 1.0f) {
+                h = aligned;
+                for (size_t i = 0; i < track.pagePoints.size(); ++i)
+                    track.framePoints[i] = project(h, track.pagePoints[i]);
+            }
+        }
+        if (recognizer_->correlation(ink, h, track.target) < recognizer_->settings().minCorrelation * 0.5f)
+            return false;
+    }
+    track.homography = h;
+    if (int(track.framePoints.size()) < settings_.trackPoints * 7 / 10) replenish(track, ink.size());
+    return true;
+}
+
+std::vector<TargetObservation> PageTracker::process(const cv::Mat& picture) {
+    std::vector<TargetObservation> observations;
+    if (picture.empty()) return observations;
+    cv::Mat ink;
+    FeatureExtractor::inkImage(picture, ink);
+    ++frame_;
+    if (ink.size() != frameSize_) {
+        // another camera or resolution: what was followed cannot be followed from here
+        for (const Track& t : tracks_) observations.push_back(observe(t, TrackingStatus::Lost));
+        tracks_.clear();
+        previous_.clear();
+        frameSize_ = ink.size();
+        setIntrinsics(calibrated_);
+    }
+    std::vector<cv::Mat> pyramid;
+    auto buildPyramid = [&] {
+        if (pyramid.empty())
+            cv::buildOpticalFlowPyramid(ink, pyramid, cv::Size(settings_.flowWindow, settings_.flowWindow),
+                                        settings_.flowLevels);
+    };
+    std::vector<size_t> failed;
+    std::vector<int> followed;
+    if (!tracks_.empty()) buildPyramid();
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+        if (follow(tracks_[i], ink, pyramid)) {
+            tracks_[i].misses = 0;
+            followed.push_back(tracks_[i].target);
+            observations.push_back(observe(tracks_[i], TrackingStatus::Tracked));
+        } else {
+            failed.push_back(i);
+        }
+    }
+    const int free = settings_.maxTargets - int(followed.size());
+    const bool search = !failed.empty() || (free > 0 && (tracks_.empty() || frame_ % settings_.searchEvery == 0));
+    if (search && free > 0) {
+        for (PageDetection& d : recognizer_->detect(ink, free, followed)) {
+            auto again = std::find_if(failed.begin(), failed.end(),
+                                      [&](size_t i) { return tracks_[i].target == d.target; });
+            if (again != failed.end()) {
+                seed(tracks_[*again], d, ink.size());
+                observations.push_back(observe(tracks_[*again], TrackingStatus::Tracked));
+                failed.erase(again);
+            } else if (int(tracks_.size()) < settings_.maxTargets) {
+                Track track;
+                seed(track, d, ink.size());
+                tracks_.push_back(std::move(track));
+                observations.push_back(observe(tracks_.back(), TrackingStatus::Found));
+            }
+        }
+    }
+    std::vector<size_t> lost;
+    for (size_t i : failed)
+        if (++tracks_[i].misses >= settings_.lostAfterFrames) lost.push_back(i);
+    std::sort(lost.rbegin(), lost.rend());
+    for (size_t i : lost) {
+        observations.push_back(observe(tracks_[i], TrackingStatus::Lost));
+        tracks_.erase(tracks_.begin() + std::ptrdiff_t(i));
+    }
+    if (tracks_.empty()) {
+        previous_.clear();
+    } else {
+        buildPyramid();
+        previous_ = std::move(pyramid);
+    }
+    return observations;
+}
+
+} // namespace bv

@@ -1,0 +1,70 @@
+#pragma once
+// Synthetic camera pictures of pages for the tracker's tests and benchmarks: procedural line-art
+// pages, colored in at random, seen by a virtual camera at a known pose over a cluttered desk,
+// with blur, noise and uneven light. The truth (homography and corners) comes with each picture.
+
+#include "engine/ar/PageRecognizer.h"
+
+#include <opencv2/core.hpp>
+
+#include <string>
+#include <vector>
+
+namespace bv::artest {
+
+// A line-art page (lines, circles, shapes, words, a border with a pattern of its own), black on
+// white, 8-bit BGR, `width` wide with the printed pages' 2000:1351 aspect.
+cv::Mat makeLinePage(int seed, int width = 1000);
+
+// The 20 pages: the generated assets when the build has them, otherwise procedural ones.
+std::vector<cv::Mat> loadPages(int count = 20, bool* real = nullptr);
+
+// Regions of the line art filled with random colors, the way a child colors a page in.
+cv::Mat colorIn(const cv::Mat& page, int seed, int fills = 40);
+
+// A desk with clutter: shapes, stripes, texture and text in many colors. With `distractor` a
+// line-art page that belongs to no dataset lies on it too.
+cv::Mat makeDesk(cv::Size size, int seed, bool distractor = true);
+
+struct ViewParams {
+    double tiltDeg = 0;          // page normal against the camera's viewing direction
+    double tiltDirectionDeg = 0; // axis of the tilt in the page plane
+    double rollDeg = 0;          // page turned in its own plane
+    double pageWidth = 0.6;      // straight-on page width as a share of the frame width
+    cv::Point2d shift;           // page center from the frame center, pixels
+    double blurSigma = 0;
+    double noiseSigma = 0;
+    double gain = 1.0;     // light
+    double gradient = 0.0; // light falling off across the frame, share per frame width
+    double verticalFovDeg = 60;
+};
+
+struct SyntheticFrame {
+    cv::Mat bgr;
+    cv::Matx33d homography; // page pixels -> frame pixels
+    PageCorners corners;
+    bool pageInside = true; // all four corners inside the frame
+};
+
+// The virtual camera of a view: page plane (x right, y down, z into the page; the page is one
+// unit wide, centered) to camera coordinates, and the camera matrix. The principal point moves
+// with the shift.
+void viewPose(const ViewParams& view, cv::Size frameSize, cv::Matx33d& rotation, cv::Vec3d& translation,
+              cv::Matx33d& camera);
+
+// Where the virtual camera puts a page of `pageSize` pixels.
+cv::Matx33d viewHomography(cv::Size pageSize, const ViewParams& view,
+                           cv::Size frameSize = cv::Size(640, 480));
+
+SyntheticFrame renderView(const cv::Mat& page, const cv::Mat& desk, const ViewParams& view,
+                          uint64_t noiseSeed, cv::Size frameSize = cv::Size(640, 480));
+
+// Largest corner distance, pixels.
+double cornerError(const PageCorners& a, const PageCorners& b);
+
+// A view that keeps the whole page inside the frame, for the given tilt and size; the rest
+// (directions, roll, position, light) drawn from `rng`.
+ViewParams randomView(cv::RNG& rng, double tiltDeg, double pageWidth, double blurSigma,
+                      cv::Size frameSize = cv::Size(640, 480));
+
+} // namespace bv::artest

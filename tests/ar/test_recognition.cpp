@@ -1,0 +1,112 @@
+#include "tests/ar/ArFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace bv {
+namespace {
+
+using artest::book;
+
+struct Sight {
+    const char* what;
+    double tilt, size, blur, roll;
+    double gain, gradient;
+};
+
+std::vector<PageDetection> detect(const cv::Mat& bgr) {
+    cv::Mat ink;
+    FeatureExtractor::inkImage(bgr, ink);
+    return book().recognizer->detect(ink, 1);
+}
+
+// Colored-in pages on cluttered desks under a range of sights: each is recognised as itself,
+// never as another page, with every corner within a few pixels of the truth.
+TEST(Recognition, FindsTheRightPageAndItsCorners) {
+    const std::vector<Sight> sights = {
+        {"straight on", 0, 0.7, 0.0, 0, 1.0, 0.0},
+        {"small and turned", 0, 0.5, 0.0, 35, 1.0, 0.0},
+        {"upside down", 10, 0.7, 0.5, 180, 1.0, 0.0},
+        {"tilted", 35, 0.8, 0.5, -15, 1.0, 0.0},
+        {"soft focus", 0, 0.8, 1.2, 5, 1.0, 0.0},
+        {"dim, uneven light", 15, 0.7, 0.5, 10, 0.55, 0.5},
+        {"close up", 20, 0.95, 0.5, 0, 1.1, -0.3},
+    };
+    cv::RNG rng(11);
+    int page = 0;
+    for (const Sight& s : sights) {
+        for (int k = 0; k < 3; ++k, page = (page + 7) % 20) {
+            SCOPED_TRACE(std::string(s.what) + ", page " + std::to_string(page));
+            artest::ViewParams view = artest::randomView(rng, s.tilt, s.size, s.blur);
+            view.rollDeg = s.roll + rng.uniform(-5.0, 5.0);
+            view.gain = s.gain;
+            view.gradient = s.gradient;
+            const cv::Mat& picture = book().pages[size_t(page)];
+            const artest::SyntheticFrame frame =
+                artest::renderView(artest::colorIn(picture, page * 3 + k), artest::makeDesk({640, 480}, page + 40 * k),
+                                   view, uint64_t(page * 100 + k));
+            const auto found = detect(frame.bgr);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].target, page);
+            const PageCorners truth = PageRecognizer::corners(frame.homography, picture.size());
+            EXPECT_LE(artest::cornerError(found[0].corners, truth), 3.0);
+        }
+    }
+}
+
+TEST(Recognition, APageReachingPastTheFrameIsStillPlaced) {
+    const cv::Mat& picture = book().pages[4];
+    artest::ViewParams view;
+    view.pageWidth = 1.05;
+    view.shift = {60, 20}; // the right edge and the bottom edge leave the frame
+    view.noiseSigma = 2;
+    const artest::SyntheticFrame frame =
+        artest::renderView(artest::colorIn(picture, 1), artest::makeDesk({640, 480}, 3), view, 5);
+    ASSERT_FALSE(frame.pageInside);
+    const auto found = detect(frame.bgr);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].target, 4);
+    EXPECT_LE(artest::cornerError(found[0].corners, PageRecognizer::corners(frame.homography, picture.size())), 4.0);
+}
+
+// Desks with clutter, with a line-art page of some other book on them, or with nothing: no
+// page is reported, as no page is there.
+TEST(Recognition, ReportsNothingWhenNoPageOfTheBookIsThere) {
+    cv::RNG rng(5);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const cv::Mat desk = artest::makeDesk({640, 480}, 500 + i, /*distractor=*/i % 2 == 0);
+        EXPECT_TRUE(detect(desk).empty());
+        const cv::Mat stranger = artest::colorIn(artest::makeLinePage(7000 + i, 800), i);
+        const artest::SyntheticFrame frame =
+            artest::renderView(stranger, desk, artest::randomView(rng, 20, 0.75, 0.5), uint64_t(i));
+        EXPECT_TRUE(detect(frame.bgr).empty());
+    }
+    EXPECT_TRUE(detect(cv::Mat(480, 640, CV_8UC3, cv::Scalar(255, 255, 255))).empty());
+    EXPECT_TRUE(detect(cv::Mat(480, 640, CV_8UC3, cv::Scalar(0, 0, 0))).empty());
+}
+
+TEST(Recognition, IgnoredPagesAreNotLookedFor) {
+    const cv::Mat& picture = book().pages[9];
+    artest::ViewParams view;
+    view.pageWidth = 0.7;
+    const artest::SyntheticFrame frame =
+        artest::renderView(picture, artest::makeDesk({640, 480}, 8, false), view, 1);
+    cv::Mat ink;
+    FeatureExtractor::inkImage(frame.bgr, ink);
+    EXPECT_EQ(book().recognizer->detect(ink, 1).size(), 1u);
+    EXPECT_TRUE(book().recognizer->detect(ink, 1, {9}).empty());
+}
+
+TEST(Recognition, ImplausibleOutlinesAreRefused) {
+    const PageRecognizer& r = *book().recognizer;
+    const cv::Size frame(640, 480);
+    const double s = 0.3; // page pixels to frame pixels
+    EXPECT_TRUE(r.plausible(cv::Matx33d(s, 0, 20, 0, s, 20, 0, 0, 1), 0, frame));
+    EXPECT_FALSE(r.plausible(cv::Matx33d(-s, 0, 620, 0, s, 20, 0, 0, 1), 0, frame));  // mirrored
+    EXPECT_FALSE(r.plausible(cv::Matx33d(0.002, 0, 20, 0, 0.002, 20, 0, 0, 1), 0, frame)); // a speck
+    EXPECT_FALSE(r.plausible(cv::Matx33d(s, 0, 20, 0, 0, 20, 0, 0, 1), 0, frame));    // a line
+    EXPECT_FALSE(r.plausible(cv::Matx33d(s, 0, 20, 0, s, 20, -0.001, 0, 1), 0, frame)); // past the horizon
+}
+
+} // namespace
+} // namespace bv
