@@ -1,4 +1,5 @@
 #include "app/capture/Brimvale.h"
+#include "engine/render/RenderSystem.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -60,6 +61,8 @@ void Brimvale::Coloring() {
     }
     // the grab must see the page alone, so the dinosaur stays hidden until the frame after it
     _Objects[size_t(index)]->setActive(false);
+    // nor the buttons drawn over the picture
+    if (auto* renderer = bv::RenderSystem::current()) renderer->hideOverlaysFor(1);
     InitStates();
     startRoutine(OnRoutineSaveTexture());
     PublicDataLoad::dinoSelectCheck = true;

@@ -163,8 +163,11 @@ void RenderSystem::renderFrame() {
     gl::BindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
     // a pass may add or remove passes: walk the ids, skipping those removed meanwhile
     std::vector<int> ids;
-    for (const Overlay& o : overlays_)
-        ids.push_back(o.id);
+    if (overlaysHiddenFrames_ > 0)
+        --overlaysHiddenFrames_;
+    else
+        for (const Overlay& o : overlays_)
+            ids.push_back(o.id);
     for (int id : ids) {
         auto it = std::find_if(overlays_.begin(), overlays_.end(),
                                [id](const Overlay& o) { return o.id == id; });

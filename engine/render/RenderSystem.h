@@ -67,6 +67,9 @@ public:
     using OverlayPass = std::function<void(SpriteBatch&)>;
     int addOverlay(int order, OverlayPass draw);
     void removeOverlay(int id);
+    // The next `frames` rendered frames are drawn without the overlay passes (a screen grab that
+    // must see the 3D view alone, not the buttons over it).
+    void hideOverlaysFor(int frames) { overlaysHiddenFrames_ = frames > overlaysHiddenFrames_ ? frames : overlaysHiddenFrames_; }
 
     // internal: the framebuffer holding the screen picture
     unsigned screenFramebuffer() const { return screenFbo_; }
@@ -76,6 +79,7 @@ private:
     bool makeScreenTarget(int width, int height);
     void releaseScreenTarget();
 
+    int overlaysHiddenFrames_ = 0;
     struct Overlay {
         int id, order;
         OverlayPass draw;

@@ -85,3 +85,31 @@ TEST_F(CaptureCommand, UnreadablePictureOrBadArgumentsExitTwo) {
 
 } // namespace
 } // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+// A photo in which the page fills the picture: the buttons drawn over it must not end up in
+// the dinosaur's skin.
+TEST_F(CaptureCommand, ButtonsOverThePageStayOutOfTheColoring) {
+    cv::Mat page = cv::imread(std::string(BRIMVALE_ASSET_DIR) + "/Pages/12_Pteranodon.png");
+    ASSERT_FALSE(page.empty());
+    std::string path = (dir / "full.png").string();
+    cv::imwrite(path, page);
+    std::string out, err;
+    int code = run(path, out, err);
+    if (code == 1 && err.find("cannot run here") != std::string::npos)
+        GTEST_SKIP() << "no headless OpenGL here";
+    ASSERT_EQ(code, 0) << err;
+    cv::Mat saved = cv::imread((dir / "data" / "dino_12.png").string());
+    ASSERT_EQ(saved.size(), page.size());
+    // the corners, where the Back and World buttons sit over the picture, read as the page
+    for (cv::Rect corner : {cv::Rect(0, 0, 200, 150), cv::Rect(1800, 0, 200, 150)}) {
+        cv::Mat diff;
+        cv::absdiff(saved(corner), page(corner), diff);
+        EXPECT_LT(cv::mean(diff)[0] + cv::mean(diff)[1] + cv::mean(diff)[2], 60.0) << corner;
+    }
+}
+
+} // namespace
+} // namespace bvtest
