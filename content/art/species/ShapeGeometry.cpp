@@ -66,9 +66,9 @@ std::vector<Ring> capRings(const Ring& end, P2 outward, float capFraction, float
 
 } // namespace
 
-std::vector<Ring> sampleTube(const TubeSpec& spec, float spacing) {
-    assert(spec.knots.size() >= 2);
-    const auto& kn = spec.knots;
+std::vector<Ring> sampleTube(const TubeSpec& tube, float spacing) {
+    assert(tube.knots.size() >= 2);
+    const auto& kn = tube.knots;
     size_t n = kn.size();
     auto knotAt = [&](long i) -> Knot {
         if (i < 0) return mixKnot(kn[0], kn[1], 2.0f, -1.0f);
@@ -115,15 +115,15 @@ std::vector<Ring> sampleTube(const TubeSpec& spec, float spacing) {
     }
 
     std::vector<Ring> rings;
-    if (spec.capStart > 0) {
+    if (tube.capStart > 0) {
         P2 back = (body[0].c - body[1].c).normalized();
-        auto cap = capRings(body.front(), back, spec.capStart, spacing);
+        auto cap = capRings(body.front(), back, tube.capStart, spacing);
         rings.insert(rings.end(), cap.rbegin(), cap.rend());
     }
     rings.insert(rings.end(), body.begin(), body.end());
-    if (spec.capEnd > 0) {
+    if (tube.capEnd > 0) {
         P2 fwd = (body[body.size() - 1].c - body[body.size() - 2].c).normalized();
-        auto cap = capRings(body.back(), fwd, spec.capEnd, spacing);
+        auto cap = capRings(body.back(), fwd, tube.capEnd, spacing);
         rings.insert(rings.end(), cap.begin(), cap.end());
     }
     rings[0].s = 0;

@@ -50,8 +50,8 @@ struct TubeSpec {
 };
 
 // Rings along the spine (Catmull-Rom through the knots, even spacing), including the rounded caps
-// that close an end down to a point. Deterministic for a given spec.
-std::vector<Ring> sampleTube(const TubeSpec& spec, float spacing = 14.0f);
+// that close an end down to a point. Deterministic for a given tube.
+std::vector<Ring> sampleTube(const TubeSpec& tube, float spacing = 14.0f);
 
 // The rings between arc-length fractions t0 and t1 of a sampled tube, with exact end rings.
 std::vector<Ring> sliceRings(const std::vector<Ring>& rings, float t0, float t1);

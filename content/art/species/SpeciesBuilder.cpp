@@ -90,11 +90,11 @@ Part& SpeciesBuilder::jaw(std::vector<Knot> knots, bool teeth) {
 
 void SpeciesBuilder::tail(std::vector<Knot> knots, int segments, Pattern pattern, float capStart) {
     assert(segments >= 1);
-    TubeSpec spec;
-    spec.knots = knots;
-    spec.capStart = capStart;
-    spec.capEnd = 0.0f;
-    auto rings = sampleTube(spec);
+    TubeSpec tube;
+    tube.knots = knots;
+    tube.capStart = capStart;
+    tube.capEnd = 0.0f;
+    auto rings = sampleTube(tube);
     // segments shorten toward the tip so the tip can curl more
     std::vector<float> cuts{0.0f};
     float weight = 0, acc = 0;
@@ -109,7 +109,7 @@ void SpeciesBuilder::tail(std::vector<Knot> knots, int segments, Pattern pattern
         std::string name = "Tail" + std::to_string(i + 1);
         Part& p = part(name, parent, slice.front().c);
         Shape s;
-        s.tube = spec;
+        s.tube = tube;
         s.t0 = cuts[size_t(i)];
         s.t1 = cuts[size_t(i) + 1];
         s.layer = Layer::Main;
