@@ -68,6 +68,7 @@ template <class T> bool readNumberArray(const nlohmann::json& j, float* out, int
     };
 BV_SIMPLE_CODEC(bool, j.is_boolean(), "a boolean")
 BV_SIMPLE_CODEC(int, j.is_number_integer(), "an integer")
+BV_SIMPLE_CODEC(unsigned, j.is_number_unsigned(), "a non-negative integer")
 BV_SIMPLE_CODEC(float, j.is_number(), "a number")
 BV_SIMPLE_CODEC(double, j.is_number(), "a number")
 BV_SIMPLE_CODEC(std::string, j.is_string(), "a string")
