@@ -24,12 +24,12 @@ constexpr int InputError = 2;
 // camera frames
 constexpr int MaxRecognizeSide = 960;
 
-const char* DatasetUsage =
-    "usage: brimvale dataset build --out PATH --target NAME=IMAGE[@WxH] ...";
+const char* DatasetUsage = "usage: brimvale dataset build --out PATH --target NAME=IMAGE[@WxH] ...";
 const char* RecognizeUsage = "usage: brimvale recognize --dataset PATH.xml IMAGE ...";
 
 std::vector<std::string> withoutName(const std::vector<std::string>& args, const char* name) {
-    if (!args.empty() && args.front() == name) return {args.begin() + 1, args.end()};
+    if (!args.empty() && args.front() == name)
+        return {args.begin() + 1, args.end()};
     return args;
 }
 
@@ -47,7 +47,8 @@ struct TargetSpec {
 // NAME=IMAGE[@WxH]; a trailing "@<number>x<number>" is the size, any other '@' is the file's
 bool parseTarget(const std::string& text, TargetSpec& spec) {
     const size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return false;
+    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
+        return false;
     spec.name = text.substr(0, eq);
     spec.image = text.substr(eq + 1);
     const size_t at = spec.image.rfind('@');
@@ -55,7 +56,8 @@ bool parseTarget(const std::string& text, TargetSpec& spec) {
         const std::string size = spec.image.substr(at + 1);
         const size_t x = size.find_first_of("xX");
         float w = 0, h = 0;
-        if (x != std::string::npos && parseFloat(size.substr(0, x), w) && parseFloat(size.substr(x + 1), h)) {
+        if (x != std::string::npos && parseFloat(size.substr(0, x), w) &&
+            parseFloat(size.substr(x + 1), h)) {
             spec.width = w;
             spec.height = h;
             spec.image = spec.image.substr(0, at);
@@ -68,11 +70,21 @@ std::string jsonString(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buffer[8];
@@ -141,7 +153,8 @@ int runDatasetCommand(const std::vector<std::string>& given) {
             Log::info("dataset build: page image \"" + spec.image + "\" cannot be read");
             return InputError;
         }
-        std::optional<PageTarget> target = builder.measure(spec.name, picture, spec.width, spec.height);
+        std::optional<PageTarget> target =
+            builder.measure(spec.name, picture, spec.width, spec.height);
         if (!target) {
             Log::info("dataset build: page image \"" + spec.image + "\" gives no usable target");
             return InputError;
@@ -149,7 +162,8 @@ int runDatasetCommand(const std::vector<std::string>& given) {
         features += target->points.size();
         dataset.add(std::move(*target));
     }
-    if (!dataset.save(out)) return InputError;
+    if (!dataset.save(out))
+        return InputError;
     const std::string base = PageDataset::basePath(out);
     std::cout << "wrote " << base << ".xml and " << base << ".dat: " << dataset.size()
               << " targets, " << features << " features" << std::endl;
@@ -161,19 +175,22 @@ int runRecognizeCommand(const std::vector<std::string>& given) {
     std::string datasetPath;
     std::vector<std::string> images;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--dataset" && i + 1 < args.size()) datasetPath = args[++i];
+        if (args[i] == "--dataset" && i + 1 < args.size())
+            datasetPath = args[++i];
         else if (args[i].rfind("--", 0) == 0) {
             Log::info("recognize: unexpected \"" + args[i] + "\"");
             Log::info(RecognizeUsage);
             return UsageError;
-        } else images.push_back(args[i]);
+        } else
+            images.push_back(args[i]);
     }
     if (datasetPath.empty() || images.empty()) {
         Log::info(RecognizeUsage);
         return UsageError;
     }
     PageDataset dataset;
-    if (!dataset.load(datasetPath)) return InputError; // the dataset logged why
+    if (!dataset.load(datasetPath))
+        return InputError; // the dataset logged why
     if (dataset.empty()) {
         Log::info("recognize: the dataset \"" + datasetPath + "\" holds no targets");
         return InputError;
@@ -191,26 +208,37 @@ int runRecognizeCommand(const std::vector<std::string>& given) {
             status = InputError;
             continue;
         }
-        const double scale = std::min(1.0, double(MaxRecognizeSide) / std::max(picture.cols, picture.rows));
+        const double scale =
+            std::min(1.0, double(MaxRecognizeSide) / std::max(picture.cols, picture.rows));
         cv::Mat working = picture;
         if (scale < 1.0)
-            cv::resize(picture, working, cv::Size(int(std::lround(picture.cols * scale)),
-                                                   int(std::lround(picture.rows * scale))),
+            cv::resize(picture, working,
+                       cv::Size(int(std::lround(picture.cols * scale)),
+                                int(std::lround(picture.rows * scale))),
                        0, 0, cv::INTER_AREA);
-        cv::Mat ink;
-        FeatureExtractor::inkImage(working, ink);
-        const std::vector<PageDetection> found = recognizer.detect(ink, 1);
+        std::vector<PageDetection> found;
+        try {
+            cv::Mat ink;
+            FeatureExtractor::inkImage(working, ink);
+            found = recognizer.detect(ink, 1);
+        } catch (const cv::Exception& e) {
+            Log::info("recognize: image \"" + path + "\" could not be processed: " + e.what());
+            status = InputError;
+            continue;
+        }
         std::ostringstream line;
         line << "{\"image\": " << jsonString(path) << ", ";
         if (found.empty()) {
             line << "\"target\": null, \"corners\": null}";
         } else {
             const PageDetection& d = found.front();
-            line << "\"target\": " << jsonString(recognizer.dataset().targets()[size_t(d.target)].name)
+            line << "\"target\": "
+                 << jsonString(recognizer.dataset().targets()[size_t(d.target)].name)
                  << ", \"corners\": [";
             for (size_t c = 0; c < d.corners.size(); ++c) {
                 // back to the pixels of the image as given
-                const double x = (d.corners[c].x + 0.5) / scale - 0.5, y = (d.corners[c].y + 0.5) / scale - 0.5;
+                const double x = (d.corners[c].x + 0.5) / scale - 0.5,
+                             y = (d.corners[c].y + 0.5) / scale - 0.5;
                 line << (c ? ", " : "") << "[" << number(x) << ", " << number(y) << "]";
             }
             line << "]}";

@@ -26,9 +26,11 @@ CameraIntrinsics CameraIntrinsics::fromVerticalFov(cv::Size frameSize, double ve
 }
 
 CameraIntrinsics CameraIntrinsics::scaledTo(cv::Size size) const {
-    if (!valid() || size == frameSize) return *this;
+    if (!valid() || size == frameSize)
+        return *this;
     CameraIntrinsics c = *this;
-    const double sx = double(size.width) / frameSize.width, sy = double(size.height) / frameSize.height;
+    const double sx = double(size.width) / frameSize.width,
+                 sy = double(size.height) / frameSize.height;
     c.fx *= sx;
     c.fy *= sy;
     c.cx = (cx + 0.5) * sx - 0.5;
@@ -43,7 +45,8 @@ double CameraIntrinsics::verticalFovDeg() const {
 
 bool estimatePose(const CameraIntrinsics& camera, const cv::Matx33d& homography, cv::Size pageImage,
                   float width, float height, CameraPose& pose) {
-    if (!camera.valid() || pageImage.area() <= 0 || !(width > 0) || !(height > 0)) return false;
+    if (!camera.valid() || pageImage.area() <= 0 || !(width > 0) || !(height > 0))
+        return false;
     // a grid over the page, in page pixels and in the page's own units
     const double w = pageImage.width, h = pageImage.height;
     std::vector<cv::Point3d> object;
@@ -52,7 +55,8 @@ bool estimatePose(const CameraIntrinsics& camera, const cv::Matx33d& homography,
         for (int gx = 0; gx <= 2; ++gx) {
             const cv::Point2d p(w * gx / 2, h * gy / 2);
             const cv::Vec3d q = homography * cv::Vec3d(p.x, p.y, 1.0);
-            if (!(q[2] > 0)) return false; // behind the camera
+            if (!(q[2] > 0))
+                return false; // behind the camera
             image.emplace_back(q[0] / q[2], q[1] / q[2]);
             object.emplace_back((p.x / w - 0.5) * width, (p.y / h - 0.5) * height, 0.0);
         }
@@ -60,16 +64,19 @@ bool estimatePose(const CameraIntrinsics& camera, const cv::Matx33d& homography,
     // page's x and y axes and its center in camera coordinates, up to one scale
     const cv::Matx33d toPixels(w / width, 0, w / 2, 0, h / height, h / 2, 0, 0, 1);
     const cv::Matx33d m = camera.matrix().inv() * homography * toPixels;
-    const cv::Vec3d c1(m(0, 0), m(1, 0), m(2, 0)), c2(m(0, 1), m(1, 1), m(2, 1)), c3(m(0, 2), m(1, 2), m(2, 2));
+    const cv::Vec3d c1(m(0, 0), m(1, 0), m(2, 0)), c2(m(0, 1), m(1, 1), m(2, 1)),
+        c3(m(0, 2), m(1, 2), m(2, 2));
     const double scale = 2.0 / (cv::norm(c1) + cv::norm(c2));
-    if (!std::isfinite(scale) || scale <= 0) return false;
+    if (!std::isfinite(scale) || scale <= 0)
+        return false;
     const cv::Vec3d x = c1 * scale, y = c2 * scale;
-    const cv::Matx33d guess(x[0], y[0], x[1] * y[2] - x[2] * y[1], x[1], y[1], x[2] * y[0] - x[0] * y[2], x[2],
-                            y[2], x[0] * y[1] - x[1] * y[0]);
+    const cv::Matx33d guess(x[0], y[0], x[1] * y[2] - x[2] * y[1], x[1], y[1],
+                            x[2] * y[0] - x[0] * y[2], x[2], y[2], x[0] * y[1] - x[1] * y[0]);
     cv::Mat u, sv, vt;
     cv::SVDecomp(cv::Mat(guess), sv, u, vt);
     cv::Mat rotation = u * vt; // the nearest true rotation
-    if (cv::determinant(rotation) < 0) return false;
+    if (cv::determinant(rotation) < 0)
+        return false;
     cv::Mat rvec, tvec = (cv::Mat_<double>(3, 1) << c3[0] * scale, c3[1] * scale, c3[2] * scale);
     cv::Rodrigues(rotation, rvec);
     try {
@@ -80,9 +87,11 @@ bool estimatePose(const CameraIntrinsics& camera, const cv::Matx33d& homography,
     cv::Matx33d r;
     cv::Rodrigues(rvec, r);
     const cv::Vec3d t(tvec.at<double>(0), tvec.at<double>(1), tvec.at<double>(2));
-    if (!(t[2] > 0)) return false;
+    if (!(t[2] > 0))
+        return false;
     // the camera must be on the printed side: the page normal (into the page, +z) faces away
-    if ((r * cv::Vec3d(0, 0, 1)).dot(t) <= 0) return false;
+    if ((r * cv::Vec3d(0, 0, 1)).dot(t) <= 0)
+        return false;
     pose.rvec = cv::Vec3d(rvec.at<double>(0), rvec.at<double>(1), rvec.at<double>(2));
     pose.tvec = t;
     pose.position = EngineFromPage * (-(r.t() * t));

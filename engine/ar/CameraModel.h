@@ -26,8 +26,8 @@ struct CameraIntrinsics {
 };
 
 struct CameraPose {
-    cv::Matx33d rotation;   // columns: the camera's right, up and viewing directions, target frame
-    cv::Vec3d position;     // the camera's center, target frame
+    cv::Matx33d rotation; // columns: the camera's right, up and viewing directions, target frame
+    cv::Vec3d position;   // the camera's center, target frame
     // the same in OpenCV's terms: page points (x right, y down the page, z into it, origin at
     // the center) to camera coordinates (x right, y down, z forward)
     cv::Vec3d rvec, tvec;

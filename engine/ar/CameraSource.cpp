@@ -14,17 +14,26 @@ namespace bv {
 namespace {
 
 std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 bool toBgr(const cv::Mat& picture, cv::Mat& bgr) {
-    if (picture.empty() || picture.depth() != CV_8U) return false;
+    if (picture.empty() || picture.depth() != CV_8U)
+        return false;
     switch (picture.channels()) {
-    case 1: cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR); return true;
-    case 3: bgr = picture.clone(); return true;
-    case 4: cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR); return true;
-    default: return false;
+    case 1:
+        cv::cvtColor(picture, bgr, cv::COLOR_GRAY2BGR);
+        return true;
+    case 3:
+        bgr = picture.clone();
+        return true;
+    case 4:
+        cv::cvtColor(picture, bgr, cv::COLOR_BGRA2BGR);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -39,7 +48,9 @@ cv::Mat readPicture(const std::string& path) {
 } // namespace
 
 CameraSource::CameraSource() = default;
-CameraSource::~CameraSource() { close(); }
+CameraSource::~CameraSource() {
+    close();
+}
 
 bool CameraSource::isPictureFile(const std::string& path) {
     const std::string ext = lower(std::filesystem::path(path).extension().string());
@@ -66,8 +77,10 @@ void CameraSource::close() {
 bool CameraSource::openVideo(const std::string& spec, bool webcam) {
     capture_ = std::make_unique<cv::VideoCapture>();
     try {
-        if (webcam) capture_->open(std::stoi(spec));
-        else if (!capture_->open(spec, cv::CAP_FFMPEG)) capture_->open(spec);
+        if (webcam)
+            capture_->open(std::stoi(spec));
+        else if (!capture_->open(spec, cv::CAP_FFMPEG))
+            capture_->open(spec);
     } catch (const std::exception&) {
     }
     bool opened = false;
@@ -85,8 +98,9 @@ bool CameraSource::openVideo(const std::string& spec, bool webcam) {
 
 bool CameraSource::open(const std::string& spec) {
     close();
-    const bool digits = !spec.empty() && spec.size() <= 3 &&
-                        std::all_of(spec.begin(), spec.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !spec.empty() && spec.size() <= 3 &&
+        std::all_of(spec.begin(), spec.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) {
         if (!openVideo(spec, true)) {
             Log::info("Camera " + spec + " cannot be opened");
@@ -103,7 +117,8 @@ bool CameraSource::open(const std::string& spec) {
                 folder_.push_back(entry.path().string());
         std::sort(folder_.begin(), folder_.end());
         if (folder_.empty()) {
-            Log::info("Camera source \"" + spec + "\" cannot be opened: the folder holds no pictures");
+            Log::info("Camera source \"" + spec +
+                      "\" cannot be opened: the folder holds no pictures");
             return false;
         }
         kind_ = Kind::Folder;
@@ -139,7 +154,8 @@ void CameraSource::openPushed() {
 }
 
 void CameraSource::push(const cv::Mat& picture) {
-    if (kind_ != Kind::Pushed) openPushed();
+    if (kind_ != Kind::Pushed)
+        openPushed();
     cv::Mat bgr;
     if (!toBgr(picture, bgr)) {
         Log::info("Camera source: a pushed picture that is not 8-bit gray, BGR or BGRA is ignored");
@@ -150,10 +166,12 @@ void CameraSource::push(const cv::Mat& picture) {
 
 bool CameraSource::read(cv::Mat& bgr) {
     switch (kind_) {
-    case Kind::None: return false;
+    case Kind::None:
+        return false;
     case Kind::Still:
     case Kind::Pushed:
-        if (still_.empty()) return false;
+        if (still_.empty())
+            return false;
         bgr = still_.clone();
         break;
     case Kind::Folder: {
@@ -161,10 +179,12 @@ bool CameraSource::read(cv::Mat& bgr) {
         cv::Mat picture;
         for (size_t tries = 0; tries < folder_.size() && picture.empty(); ++tries) {
             picture = readPicture(folder_[next_]);
-            if (picture.empty()) Log::info("Camera source: \"" + folder_[next_] + "\" is not a readable picture");
+            if (picture.empty())
+                Log::info("Camera source: \"" + folder_[next_] + "\" is not a readable picture");
             next_ = (next_ + 1) % folder_.size();
         }
-        if (picture.empty()) return false;
+        if (picture.empty())
+            return false;
         bgr = picture;
         break;
     }
@@ -182,7 +202,8 @@ bool CameraSource::read(cv::Mat& bgr) {
             ok = false;
         }
         if (!ok || !toBgr(frame, bgr)) {
-            if (!stoppedLogged_) Log::info("Camera source \"" + spec_ + "\" delivers no pictures");
+            if (!stoppedLogged_)
+                Log::info("Camera source \"" + spec_ + "\" delivers no pictures");
             stoppedLogged_ = true;
             return false;
         }

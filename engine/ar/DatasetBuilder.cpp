@@ -20,12 +20,14 @@ std::vector<int> spreadSelection(const std::vector<cv::KeyPoint>& keypoints, cv:
                                  int count, int levels) {
     std::vector<int> chosen;
     double shareSum = 0;
-    for (int l = 0; l < levels; ++l) shareSum += std::pow(1.0 / LevelScale, l);
+    for (int l = 0; l < levels; ++l)
+        shareSum += std::pow(1.0 / LevelScale, l);
     for (int level = 0; level < levels; ++level) {
         const int quota = int(std::lround(count * std::pow(1.0 / LevelScale, level) / shareSum));
         std::vector<int> ofLevel;
         for (int i = 0; i < int(keypoints.size()); ++i)
-            if (keypoints[size_t(i)].octave == level) ofLevel.push_back(i);
+            if (keypoints[size_t(i)].octave == level)
+                ofLevel.push_back(i);
         std::sort(ofLevel.begin(), ofLevel.end(), [&](int a, int b) {
             return keypoints[size_t(a)].response > keypoints[size_t(b)].response;
         });
@@ -47,7 +49,8 @@ std::vector<int> spreadSelection(const std::vector<cv::KeyPoint>& keypoints, cv:
                     any = true;
                 }
             }
-            if (!any) break;
+            if (!any)
+                break;
         }
     }
     return chosen;
@@ -69,31 +72,39 @@ void detectAcrossScales(const cv::Mat& view, const cv::Mat& mask, int levels, in
     keypoints.clear();
     for (int base = 0; base < levels; base += 2) {
         const double scale = std::pow(LevelScale, base);
-        const cv::Size size(int(std::lround(view.cols / scale)), int(std::lround(view.rows / scale)));
-        if (std::min(size.width, size.height) < 48) break;
+        const cv::Size size(int(std::lround(view.cols / scale)),
+                            int(std::lround(view.rows / scale)));
+        if (std::min(size.width, size.height) < 48)
+            break;
         cv::Mat scaled, scaledMask;
         cv::resize(view, scaled, size, 0, 0, cv::INTER_AREA);
         cv::resize(mask, scaledMask, size, 0, 0, cv::INTER_NEAREST);
         // paper all round: the detector skips a margin at the picture's edge, and without it the
         // border of the page, often its busiest part, would never be measured
-        cv::copyMakeBorder(scaled, scaled, Pad, Pad, Pad, Pad, cv::BORDER_CONSTANT, cv::Scalar(255));
-        cv::copyMakeBorder(scaledMask, scaledMask, Pad, Pad, Pad, Pad, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::copyMakeBorder(scaled, scaled, Pad, Pad, Pad, Pad, cv::BORDER_CONSTANT,
+                           cv::Scalar(255));
+        cv::copyMakeBorder(scaledMask, scaledMask, Pad, Pad, Pad, Pad, cv::BORDER_CONSTANT,
+                           cv::Scalar(0));
         std::vector<cv::KeyPoint> found;
         cv::Mat described;
         extractor.detect(scaled, found, described, scaledMask);
         const float sx = float(view.cols) / size.width, sy = float(view.rows) / size.height;
         for (int i = 0; i < int(found.size()); ++i) {
             cv::KeyPoint k = found[size_t(i)];
-            k.pt = cv::Point2f((k.pt.x - Pad + 0.5f) * sx - 0.5f, (k.pt.y - Pad + 0.5f) * sy - 0.5f);
+            k.pt =
+                cv::Point2f((k.pt.x - Pad + 0.5f) * sx - 0.5f, (k.pt.y - Pad + 0.5f) * sy - 0.5f);
             k.octave += base;
             k.size *= float(scale);
-            if (k.octave >= levels) continue;
+            if (k.octave >= levels)
+                continue;
             keypoints.push_back(k);
             rows.push_back(described.row(i));
         }
     }
-    if (rows.empty()) descriptors.create(0, FeatureExtractor::DescriptorBytes, CV_8U);
-    else cv::vconcat(rows, descriptors);
+    if (rows.empty())
+        descriptors.create(0, FeatureExtractor::DescriptorBytes, CV_8U);
+    else
+        cv::vconcat(rows, descriptors);
 }
 
 } // namespace
@@ -122,9 +133,10 @@ std::optional<PageTarget> DatasetBuilder::measure(const std::string& name, const
     FeatureExtractor::inkImage(picture, ink);
     const double toWorking = double(settings_.workingWidth) / picture.cols;
     cv::Mat working;
-    cv::resize(ink, working,
-               cv::Size(settings_.workingWidth, std::max(1, int(std::lround(picture.rows * toWorking)))),
-               0, 0, toWorking < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cv::resize(
+        ink, working,
+        cv::Size(settings_.workingWidth, std::max(1, int(std::lround(picture.rows * toWorking)))),
+        0, 0, toWorking < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
 
     std::vector<cv::Mat> descriptorRows;
     for (const TiltedView& view : settings_.views) {
@@ -148,26 +160,30 @@ std::optional<PageTarget> DatasetBuilder::measure(const std::string& name, const
         cv::Mat viewImage = rotated, viewMask = rotatedMask;
         cv::Matx23d toView(rotation.ptr<double>());
         if (tilt > 1.001) {
-            cv::Size squeezed(rotatedSize.width, std::max(1, int(std::lround(rotatedSize.height / tilt))));
+            cv::Size squeezed(rotatedSize.width,
+                              std::max(1, int(std::lround(rotatedSize.height / tilt))));
             cv::resize(rotated, viewImage, squeezed, 0, 0, cv::INTER_AREA);
             cv::resize(rotatedMask, viewMask, squeezed, 0, 0, cv::INTER_NEAREST);
             const double sy = double(squeezed.height) / rotatedSize.height;
-            for (int c = 0; c < 3; ++c) toView(1, c) *= sy;
+            for (int c = 0; c < 3; ++c)
+                toView(1, c) *= sy;
         }
         std::vector<cv::KeyPoint> keypoints;
         cv::Mat descriptors;
         detectAcrossScales(viewImage, viewMask, settings_.levels, FeatureSettings{}.fastThreshold,
                            keypoints, descriptors);
-        target.viewMaps.push_back(cv::Matx22f(float(toView(0, 0) * toWorking), float(toView(0, 1) * toWorking),
-                                              float(toView(1, 0) * toWorking), float(toView(1, 1) * toWorking)));
+        target.viewMaps.push_back(
+            cv::Matx22f(float(toView(0, 0) * toWorking), float(toView(0, 1) * toWorking),
+                        float(toView(1, 0) * toWorking), float(toView(1, 1) * toWorking)));
         cv::Matx23d fromView;
         cv::invertAffineTransform(toView, fromView);
         const float toPage = float(1.0 / toWorking);
         for (int i : spreadSelection(keypoints, viewImage.size(), settings_.pointsPerView,
                                      settings_.levels)) {
             const cv::Point2f p = keypoints[size_t(i)].pt;
-            cv::Point2f onWorking(float(fromView(0, 0) * p.x + fromView(0, 1) * p.y + fromView(0, 2)),
-                                  float(fromView(1, 0) * p.x + fromView(1, 1) * p.y + fromView(1, 2)));
+            cv::Point2f onWorking(
+                float(fromView(0, 0) * p.x + fromView(0, 1) * p.y + fromView(0, 2)),
+                float(fromView(1, 0) * p.x + fromView(1, 1) * p.y + fromView(1, 2)));
             target.points.push_back((onWorking + cv::Point2f(0.5f, 0.5f)) * toPage -
                                     cv::Point2f(0.5f, 0.5f));
             target.octaves.push_back(uint8_t(keypoints[size_t(i)].octave));
@@ -185,7 +201,8 @@ std::optional<PageTarget> DatasetBuilder::measure(const std::string& name, const
 
     const double toReference = double(settings_.referenceWidth) / picture.cols;
     cv::resize(ink, target.reference,
-               cv::Size(settings_.referenceWidth, std::max(1, int(std::lround(picture.rows * toReference)))),
+               cv::Size(settings_.referenceWidth,
+                        std::max(1, int(std::lround(picture.rows * toReference)))),
                0, 0, cv::INTER_AREA);
     return target;
 }

@@ -11,6 +11,9 @@
 
 namespace bv::dataset {
 
+inline constexpr size_t MaxTargets = 4096;
+inline constexpr size_t MaxNameBytes = 256;
+
 // What the .xml says about one target.
 struct XmlTarget {
     std::string name;

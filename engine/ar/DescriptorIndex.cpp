@@ -33,7 +33,8 @@ DescriptorIndex::DescriptorIndex(DescriptorIndexSettings settings) : settings_(s
 uint32_t DescriptorIndex::key(const Descriptor& d, int table) const {
     uint32_t k = 0;
     const auto& bits = keyBits_[size_t(table)];
-    for (size_t b = 0; b < bits.size(); ++b) k |= bitOf(d, bits[b]) << b;
+    for (size_t b = 0; b < bits.size(); ++b)
+        k |= bitOf(d, bits[b]) << b;
     return k;
 }
 
@@ -64,7 +65,8 @@ void DescriptorIndex::chooseKeyBits() {
     keyBits_.assign(size_t(settings_.tables), {});
     std::vector<uint32_t> keys(sample.size()), counts;
     std::vector<int> bits(256);
-    for (int b = 0; b < 256; ++b) bits[size_t(b)] = b;
+    for (int b = 0; b < 256; ++b)
+        bits[size_t(b)] = b;
     for (auto& chosen : keyBits_) {
         std::fill(keys.begin(), keys.end(), 0);
         for (int step = 0; step < settings_.keyBits; ++step) {
@@ -74,12 +76,14 @@ void DescriptorIndex::chooseKeyBits() {
             counts.assign(size_t(1) << (step + 1), 0);
             for (int c = 0; c < 48; ++c) {
                 const int bit = bits[size_t(c)];
-                if (std::find(chosen.begin(), chosen.end(), uint8_t(bit)) != chosen.end()) continue;
+                if (std::find(chosen.begin(), chosen.end(), uint8_t(bit)) != chosen.end())
+                    continue;
                 std::fill(counts.begin(), counts.end(), 0);
                 for (size_t i = 0; i < sample.size(); ++i)
                     ++counts[keys[i] | (bitOf(descriptors_[sample[i]], bit) << step)];
                 double cost = 0;
-                for (uint32_t n : counts) cost += double(n) * n;
+                for (uint32_t n : counts)
+                    cost += double(n) * n;
                 if (bestBit < 0 || cost < bestCost) {
                     bestBit = bit;
                     bestCost = cost;
@@ -104,11 +108,13 @@ void DescriptorIndex::fillTables(const std::vector<uint32_t>& ids) {
             keys[i] = key(descriptors_[ids[i]], t);
             ++start[keys[i] + 1];
         }
-        for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+        for (size_t b = 0; b < buckets; ++b)
+            start[b + 1] += start[b];
         auto& entries = entries_[size_t(t)];
         entries.resize(ids.size());
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < ids.size(); ++i) entries[fill[keys[i]]++] = uint32_t(i);
+        for (size_t i = 0; i < ids.size(); ++i)
+            entries[fill[keys[i]]++] = uint32_t(i);
     }
     records_.clear();
     for (uint32_t id : ids)
@@ -116,48 +122,40 @@ void DescriptorIndex::fillTables(const std::vector<uint32_t>& ids) {
     indexed_ = ids.size();
 }
 
-template <typename Visit> void DescriptorIndex::candidates(const Descriptor& d, Visit&& visit) const {
-    if (++stamp_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
-        stamp_ = 1;
-    }
-    for (int t = 0; t < settings_.tables; ++t) {
-        const uint32_t k = key(d, t);
-        const auto& start = bucketStart_[size_t(t)];
-        const auto& entries = entries_[size_t(t)];
-        for (uint32_t e = start[k]; e < start[k + 1]; ++e) {
-            const uint32_t id = records_[entries[e]].id;
-            if (seen_[id] == stamp_) continue;
-            seen_[id] = stamp_;
-            visit(id);
-        }
-    }
-}
-
 void DescriptorIndex::build() {
     chooseKeyBits();
-    seen_.assign(descriptors_.size(), 0);
-    stamp_ = 0;
     std::vector<uint32_t> all(descriptors_.size());
-    for (size_t i = 0; i < all.size(); ++i) all[i] = uint32_t(i);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = uint32_t(i);
     fillTables(all);
     // keep what stands out: few look-alikes at other points, on this page or any other
-    std::vector<uint32_t> distinct;
+    std::vector<uint32_t> distinct, seen(descriptors_.size(), UINT32_MAX);
     for (uint32_t i : all) {
         int alike = 0;
         const Descriptor& d = descriptors_[i];
         const int target = features_[i].target;
         const float radius2 = samePointRadius2_[size_t(target)];
-        candidates(d, [&](uint32_t j) {
-            if (j == i || alike > settings_.commonNeighbours) return;
-            if (hamming(d, descriptors_[j]) > settings_.commonDistance) return;
-            if (features_[j].target == target) {
-                const cv::Point2f gap = points_[j] - points_[i];
-                if (gap.dot(gap) <= radius2) return;
+        for (int t = 0; t < settings_.tables && alike <= settings_.commonNeighbours; ++t) {
+            const uint32_t k = key(d, t);
+            const auto& start = bucketStart_[size_t(t)];
+            for (uint32_t e = start[k]; e < start[k + 1]; ++e) {
+                const uint32_t j = entries_[size_t(t)][e]; // the tables hold every feature here
+                if (j == i || seen[j] == i)
+                    continue;
+                seen[j] = i;
+                if (hamming(d, descriptors_[j]) > settings_.commonDistance)
+                    continue;
+                if (features_[j].target == target) {
+                    const cv::Point2f gap = points_[j] - points_[i];
+                    if (gap.dot(gap) <= radius2)
+                        continue;
+                }
+                if (++alike > settings_.commonNeighbours)
+                    break;
             }
-            ++alike;
-        });
-        if (alike <= settings_.commonNeighbours) distinct.push_back(i);
+        }
+        if (alike <= settings_.commonNeighbours)
+            distinct.push_back(i);
     }
     fillTables(distinct);
 }
@@ -165,9 +163,8 @@ void DescriptorIndex::build() {
 void DescriptorIndex::match(const cv::Mat& queries, int maxDistance,
                             std::vector<DescriptorMatch>& matches) const {
     matches.clear();
-    visited_ = 0;
-    scanned_ = 0;
-    if (queries.empty() || descriptors_.empty()) return;
+    if (queries.empty() || descriptors_.empty())
+        return;
     CV_Assert(queries.type() == CV_8U && queries.cols == 32);
     CV_Assert(!bucketStart_.empty());
     struct PerPage {
@@ -181,42 +178,53 @@ void DescriptorIndex::match(const cv::Mat& queries, int maxDistance,
     std::array<uint32_t, 32> keys{};
     CV_Assert(settings_.tables <= int(keys.size()));
     std::vector<uint32_t> found;
+    // Most of the time goes to waiting on memory, and waiting in parallel is cheaper: the next
+    // query's buckets are fetched while this one is measured, then each batch of records.
+    std::array<uint32_t, 32> nextKeys{};
+    auto keysOf = [&](int q, std::array<uint32_t, 32>& out) {
+        const Descriptor d = load(queries.ptr(q));
+        for (int t = 0; t < settings_.tables; ++t) {
+            out[size_t(t)] = key(d, t);
+            __builtin_prefetch(&bucketStart_[size_t(t)][out[size_t(t)]]);
+        }
+    };
+    keysOf(0, keys);
     for (int q = 0; q < queries.rows; ++q) {
         const Descriptor d = load(queries.ptr(q));
         touched.clear();
-        // the buckets first, then their records, each batch prefetched at once: the time goes
-        // to waiting on memory, and waiting in parallel is cheaper
-        for (int t = 0; t < settings_.tables; ++t) {
-            keys[size_t(t)] = key(d, t);
-            __builtin_prefetch(&bucketStart_[size_t(t)][keys[size_t(t)]]);
-        }
+        if (q + 1 < queries.rows)
+            keysOf(q + 1, nextKeys);
         for (int t = 0; t < settings_.tables; ++t)
-            __builtin_prefetch(entries_[size_t(t)].data() + bucketStart_[size_t(t)][keys[size_t(t)]]);
+            __builtin_prefetch(entries_[size_t(t)].data() +
+                               bucketStart_[size_t(t)][keys[size_t(t)]]);
         // a feature can come out of several tables; seeing it twice changes nothing below
         found.clear();
         for (int t = 0; t < settings_.tables; ++t) {
             const auto& start = bucketStart_[size_t(t)];
             const uint32_t k = keys[size_t(t)];
-            if (start[k + 1] - start[k] > uint32_t(settings_.maxBucket)) continue;
+            if (start[k + 1] - start[k] > uint32_t(settings_.maxBucket))
+                continue;
             found.insert(found.end(), entries_[size_t(t)].begin() + start[k],
                          entries_[size_t(t)].begin() + start[k + 1]);
         }
-        for (uint32_t r : found) __builtin_prefetch(&records_[r]);
-        scanned_ += found.size();
+        for (uint32_t r : found)
+            __builtin_prefetch(&records_[r]);
         for (uint32_t r : found) {
             const Record& entry = records_[r];
             const int distance = hamming(d, entry.descriptor);
             PerPage& page = pages[entry.target];
-            if (page.best == 257) touched.push_back(int(entry.target));
-            if (distance >= page.second || entry.id == page.bestId) continue;
-            ++visited_;
+            if (page.best == 257)
+                touched.push_back(int(entry.target));
+            if (distance >= page.second || entry.id == page.bestId)
+                continue;
             bool samePoint = false;
             if (page.best <= 256) {
                 const cv::Point2f gap = entry.point - page.bestPoint;
                 samePoint = gap.dot(gap) <= samePointRadius2_[entry.target];
             }
             if (distance < page.best) {
-                if (!samePoint) page.second = page.best;
+                if (!samePoint)
+                    page.second = page.best;
                 page.best = distance;
                 page.bestId = entry.id;
                 page.bestPoint = entry.point;
@@ -232,13 +240,15 @@ void DescriptorIndex::match(const cv::Mat& queries, int maxDistance,
             page = PerPage{};
         }
         if (int(ofQuery.size()) > settings_.pagesPerQuery) {
-            std::partial_sort(ofQuery.begin(), ofQuery.begin() + settings_.pagesPerQuery, ofQuery.end(),
+            std::partial_sort(ofQuery.begin(), ofQuery.begin() + settings_.pagesPerQuery,
+                              ofQuery.end(),
                               [](const DescriptorMatch& a, const DescriptorMatch& b) {
                                   return a.distance < b.distance;
                               });
             ofQuery.resize(size_t(settings_.pagesPerQuery));
         }
         matches.insert(matches.end(), ofQuery.begin(), ofQuery.end());
+        std::swap(keys, nextKeys);
     }
 }
 

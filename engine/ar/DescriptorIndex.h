@@ -9,7 +9,7 @@
 // once it knows the page). Even so a frame feature can be as close to one page as to another, so
 // the index reports, per query, the best feature of each of the nearest few pages, and leaves the
 // choice of page to geometry.
-// Built once per dataset; one query at a time (a query keeps scratch state).
+// Built once per dataset; queries only read it.
 
 #include <opencv2/core.hpp>
 
@@ -34,12 +34,12 @@ struct DescriptorMatch {
 struct DescriptorIndexSettings {
     int tables = 10;
     int keyBits = 14;
-    int pagesPerQuery = 3;           // nearest pages reported per query
-    float samePointShare = 0.02f;    // features closer than this share of the page width are
-                                     // one point (seen in two views), not rivals
-    int commonDistance = 40;         // a feature with more than `commonNeighbours` others this
-    int commonNeighbours = 6;        // close (at other points) is common drawing and not indexed
-    int maxBucket = 64;              // fuller buckets hold only common looks and are not read
+    int pagesPerQuery = 3;        // nearest pages reported per query
+    float samePointShare = 0.02f; // features closer than this share of the page width are
+                                  // one point (seen in two views), not rivals
+    int commonDistance = 40;      // a feature with more than `commonNeighbours` others this
+    int commonNeighbours = 6;     // close (at other points) is common drawing and not indexed
+    int maxBucket = 64;           // fuller buckets hold only common looks and are not read
 };
 
 class DescriptorIndex {
@@ -53,7 +53,8 @@ public:
     void build(); // after the last add, before the first query
 
     // Matches whose distance exceeds `maxDistance` are left out.
-    void match(const cv::Mat& queries, int maxDistance, std::vector<DescriptorMatch>& matches) const;
+    void match(const cv::Mat& queries, int maxDistance,
+               std::vector<DescriptorMatch>& matches) const;
 
     const IndexedFeature& feature(int index) const { return features_[size_t(index)]; }
     size_t size() const { return features_.size(); }
@@ -64,7 +65,6 @@ private:
     uint32_t key(const Descriptor& d, int table) const;
     void chooseKeyBits();
     void fillTables(const std::vector<uint32_t>& ids);
-    template <typename Visit> void candidates(const Descriptor& d, Visit&& visit) const;
 
     DescriptorIndexSettings settings_;
     std::vector<Descriptor> descriptors_;
@@ -84,11 +84,6 @@ private:
         uint32_t target;
     };
     std::vector<Record> records_; // the indexed features; tables hold positions in here
-    mutable std::vector<uint32_t> seen_; // query-local stamps, so a candidate is measured once
-    mutable uint32_t stamp_ = 0;
-
-public:
-    mutable size_t visited_ = 0, scanned_ = 0;
 };
 
 } // namespace bv

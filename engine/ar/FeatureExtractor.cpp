@@ -41,7 +41,8 @@ void FeatureExtractor::inkImage(const cv::Mat& picture, cv::Mat& ink) {
     // linear up to 90 percent of the local white, which is where paper saturates
     static const std::array<uint32_t, 256> gain = [] {
         std::array<uint32_t, 256> g{};
-        for (int w = 0; w < 256; ++w) g[size_t(w)] = uint32_t((283u << 16) / uint32_t(std::max(w, 24)));
+        for (int w = 0; w < 256; ++w)
+            g[size_t(w)] = uint32_t((283u << 16) / uint32_t(std::max(w, 24)));
         return g;
     }();
     ink.create(picture.size(), CV_8UC1);
@@ -59,7 +60,8 @@ void FeatureExtractor::detect(const cv::Mat& ink, std::vector<cv::KeyPoint>& key
     CV_Assert(ink.type() == CV_8UC1);
     keypoints.clear();
     orb_->detectAndCompute(ink, mask, keypoints, descriptors);
-    if (descriptors.empty()) descriptors.create(0, DescriptorBytes, CV_8U);
+    if (descriptors.empty())
+        descriptors.create(0, DescriptorBytes, CV_8U);
 }
 
 } // namespace bv

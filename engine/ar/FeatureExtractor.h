@@ -12,7 +12,7 @@
 namespace bv {
 
 struct FeatureSettings {
-    int maxFeatures = 1000;  // over all pyramid levels
+    int maxFeatures = 1000; // over all pyramid levels
     float scaleFactor = 1.2f;
     int levels = 8;
     int fastThreshold = 16;
@@ -20,7 +20,7 @@ struct FeatureSettings {
 
 class FeatureExtractor {
 public:
-    static constexpr int DescriptorBytes = 32;  // 256-bit binary descriptors
+    static constexpr int DescriptorBytes = 32; // 256-bit binary descriptors
 
     explicit FeatureExtractor(const FeatureSettings& settings = {});
 

@@ -17,7 +17,9 @@ cv::Point2f project(const cv::Matx33d& h, cv::Point2f p) {
 }
 
 // pixel-center-correct scaling between two samplings of the same page
-cv::Matx33d scaling(double s) { return cv::Matx33d(s, 0, 0.5 * s - 0.5, 0, s, 0.5 * s - 0.5, 0, 0, 1); }
+cv::Matx33d scaling(double s) {
+    return cv::Matx33d(s, 0, 0.5 * s - 0.5, 0, s, 0.5 * s - 0.5, 0, 0, 1);
+}
 
 } // namespace
 
@@ -46,12 +48,15 @@ PageAligner::PageAligner(const PageTarget& target, AlignSettings settings)
     const int margin = std::max(8, reference.cols / 25);
     cv::Mat mask(reference.size(), CV_8U, cv::Scalar(0));
     if (reference.cols > 2 * margin && reference.rows > 2 * margin)
-        mask(cv::Rect(margin, margin, reference.cols - 2 * margin, reference.rows - 2 * margin)) = 255;
+        mask(cv::Rect(margin, margin, reference.cols - 2 * margin, reference.rows - 2 * margin)) =
+            255;
     std::vector<cv::Point2f> corners;
-    cv::goodFeaturesToTrack(lines, corners, settings_.points * 3, 0.01, reference.cols / 40.0, mask, 5);
+    cv::goodFeaturesToTrack(lines, corners, settings_.points * 3, 0.01, reference.cols / 40.0, mask,
+                            5);
     const double toPage = double(pageSize_.width) / reference.cols;
     const cv::Matx33d s = scaling(toPage);
-    for (const auto& c : corners) pagePoints_.push_back(project(s, c));
+    for (const auto& c : corners)
+        pagePoints_.push_back(project(s, c));
 }
 
 int PageAligner::refine(const cv::Mat& frameInk, cv::Matx33d& homography, int passes) const {
@@ -60,14 +65,16 @@ int PageAligner::refine(const cv::Mat& frameInk, cv::Matx33d& homography, int pa
     for (int i = 0; i < passes; ++i) {
         // the first pass at half resolution: a quarter of the pixels, and it reaches farther
         agreed = pass(frameInk, h, i == 0 ? 2 : 1);
-        if (agreed == 0) return 0;
+        if (agreed == 0)
+            return 0;
     }
     homography = h;
     return agreed;
 }
 
 int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shrink) const {
-    if (pagePoints_.size() < 8) return 0;
+    if (pagePoints_.size() < 8)
+        return 0;
     const float w = float(pageSize_.width), h = float(pageSize_.height);
     cv::Point2f quad[4] = {project(homography, {0, 0}), project(homography, {w, 0}),
                            project(homography, {w, h}), project(homography, {0, h})};
@@ -90,11 +97,13 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
     // the reference level whose pixels come closest to the frame's
     double quadArea = 0;
     for (int i = 0; i < 4; ++i)
-        quadArea += double(quad[i].x) * quad[(i + 1) % 4].y - double(quad[(i + 1) % 4].x) * quad[i].y;
+        quadArea +=
+            double(quad[i].x) * quad[(i + 1) % 4].y - double(quad[(i + 1) % 4].x) * quad[i].y;
     const double framePerReference =
         k * std::sqrt(std::fabs(quadArea) * 0.5 / (double(pyramid_[0].cols) * pyramid_[0].rows));
     int level = 0;
-    while (level + 1 < int(pyramid_.size()) && framePerReference * (1 << (level + 1)) <= 1.2) ++level;
+    while (level + 1 < int(pyramid_.size()) && framePerReference * (1 << (level + 1)) <= 1.2)
+        ++level;
     const cv::Mat& reference = pyramid_[size_t(level)];
 
     const cv::Matx33d toArea = toWork * homography;
@@ -103,8 +112,10 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
     cv::warpPerspective(reference, drawn, referenceToArea, workSize, cv::INTER_LINEAR,
                         cv::BORDER_CONSTANT, cv::Scalar(255));
     cv::Mat drawnLines, frameLines, frameWork;
-    if (shrink == 1) frameWork = frameInk(area);
-    else cv::resize(frameInk(area), frameWork, workSize, 0, 0, cv::INTER_AREA);
+    if (shrink == 1)
+        frameWork = frameInk(area);
+    else
+        cv::resize(frameInk(area), frameWork, workSize, 0, 0, cv::INTER_AREA);
     strokes(drawn, drawnLines);
     strokes(frameWork, frameLines);
 
@@ -112,7 +123,8 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
     const float edge = float(settings_.window / 2 + 1);
     for (const auto& p : pagePoints_) {
         const cv::Point2f at = project(toArea, p);
-        if (at.x < edge || at.y < edge || at.x > workSize.width - edge || at.y > workSize.height - edge)
+        if (at.x < edge || at.y < edge || at.x > workSize.width - edge ||
+            at.y > workSize.height - edge)
             continue;
         from.push_back(at);
         page.push_back(p);
@@ -128,34 +140,42 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
         from.swap(f);
         page.swap(pp);
     }
-    if (from.size() < 8) return 0;
+    if (from.size() < 8)
+        return 0;
     std::vector<cv::Point2f> to = from;
     std::vector<uint8_t> status;
     std::vector<float> error;
-    cv::calcOpticalFlowPyrLK(drawnLines, frameLines, from, to, status, error,
-                             cv::Size(settings_.window, settings_.window), settings_.flowLevels,
-                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03),
-                             cv::OPTFLOW_USE_INITIAL_FLOW);
+    cv::calcOpticalFlowPyrLK(
+        drawnLines, frameLines, from, to, status, error,
+        cv::Size(settings_.window, settings_.window), settings_.flowLevels,
+        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03),
+        cv::OPTFLOW_USE_INITIAL_FLOW);
     std::vector<cv::Point2f> pagePts, framePts;
     const cv::Matx33d fromWork = toWork.inv();
     for (size_t i = 0; i < from.size(); ++i) {
-        if (!status[i]) continue;
+        if (!status[i])
+            continue;
         pagePts.push_back(page[i]);
         framePts.push_back(project(fromWork, to[i]));
     }
-    if (pagePts.size() < 8) return 0;
+    if (pagePts.size() < 8)
+        return 0;
     std::vector<uint8_t> inliers;
     cv::Mat fitted = cv::findHomography(pagePts, framePts, cv::USAC_DEFAULT, settings_.threshold,
                                         inliers, 500, 0.995);
-    if (fitted.empty()) return 0;
+    if (fitted.empty())
+        return 0;
     const int agreed = cv::countNonZero(inliers);
-    if (agreed < 8) return 0;
+    if (agreed < 8)
+        return 0;
     const cv::Matx33d result(fitted);
     // a pass that pulls the outline far is not a refinement: keep what we had
-    const cv::Point2f moved[4] = {project(result, {0, 0}) - quad[0], project(result, {w, 0}) - quad[1],
-                                  project(result, {w, h}) - quad[2], project(result, {0, h}) - quad[3]};
+    const cv::Point2f moved[4] = {
+        project(result, {0, 0}) - quad[0], project(result, {w, 0}) - quad[1],
+        project(result, {w, h}) - quad[2], project(result, {0, h}) - quad[3]};
     for (const auto& m : moved)
-        if (m.dot(m) > float(settings_.window * settings_.window * shrink * shrink)) return 0;
+        if (m.dot(m) > float(settings_.window * settings_.window * shrink * shrink))
+            return 0;
     homography = result;
     return agreed;
 }

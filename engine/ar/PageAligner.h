@@ -14,10 +14,10 @@
 namespace bv {
 
 struct AlignSettings {
-    int points = 120;         // page points followed per pass
-    int window = 15;          // flow window, frame pixels
-    int flowLevels = 2;       // pyramid levels of the flow above the base
-    float threshold = 2.0f;   // RANSAC threshold of the fit, frame pixels
+    int points = 120;       // page points followed per pass
+    int window = 15;        // flow window, frame pixels
+    int flowLevels = 2;     // pyramid levels of the flow above the base
+    float threshold = 2.0f; // RANSAC threshold of the fit, frame pixels
 };
 
 class PageAligner {

@@ -12,7 +12,8 @@ namespace {
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
@@ -22,7 +23,8 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
     const std::string temporary = path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out)
+            return false;
         out.write(static_cast<const char*>(data), std::streamsize(size));
         out.close();
         if (!out) {
@@ -37,7 +39,9 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
     return true;
 }
 
-bool sameSize(float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(a)); }
+bool sameSize(float a, float b) {
+    return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(a));
+}
 
 } // namespace
 
@@ -50,7 +54,8 @@ std::string PageDataset::basePath(const std::string& path) {
 
 int PageDataset::indexOf(std::string_view name) const {
     for (size_t i = 0; i < targets_.size(); ++i)
-        if (targets_[i].name == name) return int(i);
+        if (targets_[i].name == name)
+            return int(i);
     return -1;
 }
 

@@ -16,9 +16,9 @@ namespace bv {
 
 struct PageTarget {
     std::string name;
-    float width = 0.0f;  // scene units, along the page's top edge
-    float height = 0.0f; // scene units, along the page's left edge
-    cv::Size imageSize;  // pixels of the page image that points and corners refer to
+    float width = 0.0f;              // scene units, along the page's top edge
+    float height = 0.0f;             // scene units, along the page's left edge
+    cv::Size imageSize;              // pixels of the page image that points and corners refer to
     std::vector<cv::Point2f> points; // keypoint positions on the page image
     std::vector<uint8_t> octaves;    // pyramid level each keypoint was found at (scale 1.2 apart)
     std::vector<uint8_t> angles;     // keypoint orientation, 256 steps a turn
@@ -26,8 +26,8 @@ struct PageTarget {
     // per view: how page pixel offsets map to offsets in the view's picture (pyramid level 0);
     // a view is the page seen straight on or pre-warped as if tilted
     std::vector<cv::Matx22f> viewMaps;
-    cv::Mat descriptors;             // CV_8U, one row of FeatureExtractor::DescriptorBytes per point
-    cv::Mat reference;               // ink picture of the whole page, a few hundred pixels wide
+    cv::Mat descriptors; // CV_8U, one row of FeatureExtractor::DescriptorBytes per point
+    cv::Mat reference;   // ink picture of the whole page, a few hundred pixels wide
 };
 
 class PageDataset {
@@ -35,7 +35,8 @@ public:
     static constexpr int XmlVersion = 1;
     static constexpr int DatVersion = 1;
 
-    // `xmlPath` names the .xml file (the extension may be left out); the .dat beside it is read too.
+    // `xmlPath` names the .xml file (the extension may be left out); the .dat beside it is read
+    // too.
     bool load(const std::string& xmlPath);
 
     // Writes BASE.xml and BASE.dat, where BASE is `path` without a trailing ".xml".

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <ctime>
 
 namespace bv {
 namespace {
@@ -42,7 +41,8 @@ cv::Point2f project(const cv::Matx33d& h, cv::Point2f p, double* w = nullptr) {
     const double x = h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2);
     const double y = h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2);
     const double z = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
-    if (w) *w = z;
+    if (w)
+        *w = z;
     return cv::Point2f(float(x / z), float(y / z));
 }
 
@@ -57,9 +57,11 @@ public:
             cellOf[i] = cellIndex(keypoints[i].pt);
             ++start_[size_t(cellOf[i] + 1)];
         }
-        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        for (size_t c = 1; c < start_.size(); ++c)
+            start_[c] += start_[c - 1];
         std::vector<int> fill(start_.begin(), start_.end() - 1);
-        for (size_t i = 0; i < keypoints.size(); ++i) items_[size_t(fill[size_t(cellOf[i])]++)] = int(i);
+        for (size_t i = 0; i < keypoints.size(); ++i)
+            items_[size_t(fill[size_t(cellOf[i])]++)] = int(i);
     }
     template <typename F> void near(cv::Point2f p, float radius, F&& visit) const {
         const int x0 = std::max(0, int((p.x - radius) / float(cell_)));
@@ -69,7 +71,8 @@ public:
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const size_t c = size_t(y * cols_ + x);
-                for (int i = start_[c]; i < start_[c + 1]; ++i) visit(items_[size_t(i)]);
+                for (int i = start_[c]; i < start_[c + 1]; ++i)
+                    visit(items_[size_t(i)]);
             }
     }
 
@@ -112,7 +115,8 @@ Vote makeVote(const DescriptorMatch& m, const cv::KeyPoint& k, const PageTarget&
     const cv::Matx22f& view = t.viewMaps[t.views[size_t(point)]];
     const float levels = float(k.octave) - float(t.octaves[size_t(point)]);
     const float toFrame = std::pow(LevelScale, levels); // frame pixels per view pixel
-    const float turn = (k.angle - float(t.angles[size_t(point)]) * (360.0f / 256.0f)) * float(CV_PI / 180.0);
+    const float turn =
+        (k.angle - float(t.angles[size_t(point)]) * (360.0f / 256.0f)) * float(CV_PI / 180.0);
     const float c = std::cos(turn) * toFrame, s = std::sin(turn) * toFrame;
     const cv::Matx22f local = cv::Matx22f(c, -s, s, c) * view; // page offsets -> frame offsets
     const cv::Point2f p = t.points[size_t(point)];
@@ -130,21 +134,24 @@ Vote makeVote(const DescriptorMatch& m, const cv::KeyPoint& k, const PageTarget&
 void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, int minimum,
                      std::vector<const DescriptorMatch*>& agreeing) {
     agreeing.clear();
-    if (int(votes.size()) < minimum) return;
+    if (int(votes.size()) < minimum)
+        return;
     constexpr int TurnBins = 12, ScaleBins = 24, ScaleOrigin = 16; // 30 degrees, 2 levels
     std::array<int, TurnBins * ScaleBins> histogram{};
     auto scaleBin = [&](float logScale) {
         return std::clamp(int(std::floor(logScale / 2.0f)) + ScaleOrigin, 0, ScaleBins - 1);
     };
     for (const Vote& v : votes)
-        ++histogram[size_t(std::min(TurnBins - 1, int(v.turn / 30.0f)) * ScaleBins + scaleBin(v.logScale))];
+        ++histogram[size_t(std::min(TurnBins - 1, int(v.turn / 30.0f)) * ScaleBins +
+                           scaleBin(v.logScale))];
     int best = -1;
     float peakTurn = 0, peakScale = 0;
     for (int r = 0; r < TurnBins; ++r)
         for (int c = 0; c + 1 < ScaleBins; ++c) {
             const int r2 = (r + 1) % TurnBins;
-            const int sum = histogram[size_t(r * ScaleBins + c)] + histogram[size_t(r * ScaleBins + c + 1)] +
-                            histogram[size_t(r2 * ScaleBins + c)] + histogram[size_t(r2 * ScaleBins + c + 1)];
+            const int sum =
+                histogram[size_t(r * ScaleBins + c)] + histogram[size_t(r * ScaleBins + c + 1)] +
+                histogram[size_t(r2 * ScaleBins + c)] + histogram[size_t(r2 * ScaleBins + c + 1)];
             if (sum > best) {
                 best = sum;
                 peakTurn = float(r + 1) * 30.0f;
@@ -155,11 +162,14 @@ void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, i
     for (const Vote& v : votes) {
         float turn = std::fabs(v.turn - peakTurn);
         turn = std::min(turn, 360.0f - turn);
-        if (turn <= 45.0f && std::fabs(v.logScale - peakScale) <= 3.0f) near.push_back(&v);
+        if (turn <= 45.0f && std::fabs(v.logScale - peakScale) <= 3.0f)
+            near.push_back(&v);
     }
-    if (int(near.size()) < minimum) return;
+    if (int(near.size()) < minimum)
+        return;
     // the densest spot of the predicted centers, a third of the page wide each way
-    const float reach = std::max(12.0f, std::pow(LevelScale, peakScale) * float(target.imageSize.width) / 3.0f);
+    const float reach =
+        std::max(12.0f, std::pow(LevelScale, peakScale) * float(target.imageSize.width) / 3.0f);
     size_t densest = 0;
     int most = -1;
     for (size_t i = 0; i < near.size(); ++i) {
@@ -191,7 +201,8 @@ PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
         cv::Mat thumbnail;
         const int thumbWidth = std::min(CorrelationWidth, target.reference.cols);
         cv::resize(target.reference, thumbnail,
-                   cv::Size(thumbWidth, std::max(1, target.reference.rows * thumbWidth / target.reference.cols)),
+                   cv::Size(thumbWidth, std::max(1, target.reference.rows * thumbWidth /
+                                                        target.reference.cols)),
                    0, 0, cv::INTER_AREA);
         lines.push_back(lineMap(thumbnail));
     }
@@ -200,14 +211,16 @@ PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
         cv::Mat others(lines[t].size(), CV_32F, cv::Scalar(0));
         int count = 0;
         for (size_t u = 0; u < lines.size(); ++u) {
-            if (u == t || lines[u].size() != lines[t].size()) continue;
+            if (u == t || lines[u].size() != lines[t].size())
+                continue;
             others += lines[u];
             ++count;
         }
         cv::Mat own = count > 0 ? lines[t] - others / count : lines[t].clone();
         own -= cv::mean(own)[0];
         const double norm = cv::norm(own);
-        if (norm > 0) own /= norm;
+        if (norm > 0)
+            own /= norm;
         ownLines_.push_back(own);
     }
     index_.build();
@@ -219,7 +232,8 @@ PageCorners PageRecognizer::corners(const cv::Matx33d& homography, cv::Size page
             project(homography, {w, h})};
 }
 
-bool PageRecognizer::plausible(const cv::Matx33d& homography, int target, cv::Size frameSize) const {
+bool PageRecognizer::plausible(const cv::Matx33d& homography, int target,
+                               cv::Size frameSize) const {
     const cv::Size page = dataset_.targets()[size_t(target)].imageSize;
     const float w = float(page.width), h = float(page.height);
     const cv::Point2f pagePoints[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}}; // around the outline
@@ -228,19 +242,23 @@ bool PageRecognizer::plausible(const cv::Matx33d& homography, int target, cv::Si
     for (int i = 0; i < 4; ++i) {
         double z = 0;
         quad[i] = project(homography, pagePoints[i], &z);
-        if (!std::isfinite(quad[i].x) || !std::isfinite(quad[i].y)) return false;
+        if (!std::isfinite(quad[i].x) || !std::isfinite(quad[i].y))
+            return false;
         minW = std::min(minW, z);
         maxW = std::max(maxW, z);
     }
     // every corner in front of the camera, and no more foreshortening than a real tilt gives
-    if (minW <= 0 || maxW / minW > 8.0) return false;
+    if (minW <= 0 || maxW / minW > 8.0)
+        return false;
     double area = 0;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2f a = quad[i], b = quad[(i + 1) % 4], c = quad[(i + 2) % 4];
         const double cross = double(b.x - a.x) * (c.y - b.y) - double(b.y - a.y) * (c.x - b.x);
-        if (cross <= 0) return false; // concave, twisted or mirrored
+        if (cross <= 0)
+            return false; // concave, twisted or mirrored
         area += double(a.x) * b.y - double(b.x) * a.y;
-        if (cv::norm(b - a) < 8.0) return false;
+        if (cv::norm(b - a) < 8.0)
+            return false;
     }
     area *= 0.5;
     const double frameArea = double(frameSize.area());
@@ -262,13 +280,15 @@ float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homogra
     // where the frame covers the page: the frame's outline (a little inside, clear of the
     // replicated border) mapped onto the page
     const cv::Matx33d toThumb = toFrame.inv();
-    const float inset = 4.0f, right = float(ink.cols) - 1 - inset, bottom = float(ink.rows) - 1 - inset;
+    const float inset = 4.0f, right = float(ink.cols) - 1 - inset,
+                bottom = float(ink.rows) - 1 - inset;
     std::vector<cv::Point> outline;
     for (cv::Point2f corner : {cv::Point2f(inset, inset), cv::Point2f(right, inset),
                                cv::Point2f(right, bottom), cv::Point2f(inset, bottom)}) {
         double z = 0;
         const cv::Point2f p = project(toThumb, corner, &z);
-        if (z <= 0) break;
+        if (z <= 0)
+            break;
         outline.emplace_back(cv::saturate_cast<int>(p.x * 16), cv::saturate_cast<int>(p.y * 16));
     }
     if (outline.size() == 4) {
@@ -276,13 +296,16 @@ float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homogra
         cv::fillConvexPoly(valid, outline, cv::Scalar(255), cv::LINE_8, 4);
     } else {
         // the frame reaches beyond the page's horizon: map the frame's extent pixel by pixel
-        if (frameMask_.size() != ink.size()) frameMask_ = cv::Mat(ink.size(), CV_8U, cv::Scalar(255));
+        if (frameMask_.size() != ink.size())
+            frameMask_ = cv::Mat(ink.size(), CV_8U, cv::Scalar(255));
         cv::warpPerspective(frameMask_, valid, toFrame, thumb,
-                            cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
+                            cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                            cv::Scalar(0));
         cv::erode(valid, valid, cv::Mat(), cv::Point(-1, -1), 3);
     }
     const int covered = cv::countNonZero(valid);
-    if (covered < thumb.area() / 5) return 0.0f;
+    if (covered < thumb.area() / 5)
+        return 0.0f;
     const cv::Mat lines = lineMap(patch);
     double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
     for (int y = 0; y < thumb.height; ++y) {
@@ -290,7 +313,8 @@ float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homogra
         const float* b = lines.ptr<float>(y);
         const uint8_t* m = valid.ptr<uint8_t>(y);
         for (int x = 0; x < thumb.width; ++x) {
-            if (!m[x]) continue;
+            if (!m[x])
+                continue;
             sa += a[x];
             sb += b[x];
             saa += double(a[x]) * a[x];
@@ -301,7 +325,8 @@ float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homogra
     const double n = covered;
     const double cov = sab - sa * sb / n;
     const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
-    if (va <= 0 || vb <= 0) return 0.0f;
+    if (va <= 0 || vb <= 0)
+        return 0.0f;
     return float(cov / std::sqrt(va * vb));
 }
 
@@ -314,11 +339,13 @@ bool PageRecognizer::fitCandidate(int target, const std::vector<cv::KeyPoint>& k
         pagePoints.push_back(t.points[size_t(index_.feature(m->feature).point)]);
         framePoints.push_back(keypoints[size_t(m->query)].pt);
     }
-    if (int(pagePoints.size()) < settings_.minMatches) return false;
+    if (int(pagePoints.size()) < settings_.minMatches)
+        return false;
     std::vector<uint8_t> inlierMask;
     cv::Mat h = cv::findHomography(pagePoints, framePoints, cv::USAC_DEFAULT,
                                    settings_.ransacThreshold, inlierMask, 1000, 0.995);
-    if (h.empty()) return false;
+    if (h.empty())
+        return false;
     const int inliers = cv::countNonZero(inlierMask);
     if (inliers < std::max(6, settings_.minInliers / 2) ||
         inliers < settings_.minInlierRatio * float(pagePoints.size()))
@@ -326,13 +353,21 @@ bool PageRecognizer::fitCandidate(int target, const std::vector<cv::KeyPoint>& k
     candidate.target = target;
     candidate.homography = cv::Matx33d(h);
     candidate.inliers = inliers;
+    // the views the inliers were seen in: the guided matches need look at no others
+    std::vector<int> perView(t.viewMaps.size(), 0);
+    for (size_t i = 0; i < matches.size(); ++i)
+        if (inlierMask[i])
+            ++perView[t.views[size_t(index_.feature(matches[i]->feature).point)]];
+    const int most = *std::max_element(perView.begin(), perView.end());
+    candidate.views.assign(perView.size(), 0);
+    for (size_t v = 0; v < perView.size(); ++v)
+        candidate.views[v] = perView[v] > 0 && perView[v] * 4 >= most;
     return plausible(candidate.homography, target, frameSize);
 }
 
 bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candidate,
                                       const std::vector<cv::KeyPoint>& keypoints,
-                                      const cv::Mat& descriptors,
-                                      PageDetection& detection) const {
+                                      const cv::Mat& descriptors, PageDetection& detection) const {
     const int target = candidate.target;
     const PageTarget& t = dataset_.targets()[size_t(target)];
     const cv::Matx33d first = candidate.homography;
@@ -353,22 +388,31 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     const int guidedMax = settings_.maxDistance + 8;
     const int lastOctave = settings_.frameFeatures.levels - 1;
     for (size_t p = 0; p < t.points.size(); ++p) {
+        if (!candidate.views[t.views[p]])
+            continue;
         double z = 0;
         const cv::Point2f at = project(first, t.points[p], &z);
-        if (z <= 0 || at.x < -8 || at.y < -8 || at.x > ink.cols + 8 || at.y > ink.rows + 8) continue;
+        if (z <= 0 || at.x < -8 || at.y < -8 || at.x > ink.cols + 8 || at.y > ink.rows + 8)
+            continue;
         const uint8_t* pd = t.descriptors.ptr(int(p));
         // the pyramid level the frame should see this point at, from the homography's local scale
         const cv::Matx22f& view = t.viewMaps[t.views[p]];
-        const double jx = (first(0, 0) - at.x * first(2, 0)) / z, jy = (first(0, 1) - at.x * first(2, 1)) / z;
-        const double kx = (first(1, 0) - at.y * first(2, 0)) / z, ky = (first(1, 1) - at.y * first(2, 1)) / z;
+        const double jx = (first(0, 0) - at.x * first(2, 0)) / z,
+                     jy = (first(0, 1) - at.x * first(2, 1)) / z;
+        const double kx = (first(1, 0) - at.y * first(2, 0)) / z,
+                     ky = (first(1, 1) - at.y * first(2, 1)) / z;
         const double frameArea = std::fabs(jx * ky - jy * kx);
-        const double viewArea = std::fabs(double(view(0, 0)) * view(1, 1) - double(view(0, 1)) * view(1, 0));
+        const double viewArea =
+            std::fabs(double(view(0, 0)) * view(1, 1) - double(view(0, 1)) * view(1, 0));
         const float expectedOctave =
-            float(t.octaves[p]) + float(0.5 * std::log(frameArea / viewArea) / std::log(double(LevelScale)));
-        if (expectedOctave < -3.0f || expectedOctave > float(lastOctave) + 3.0f) continue;
+            float(t.octaves[p]) +
+            float(0.5 * std::log(frameArea / viewArea) / std::log(double(LevelScale)));
+        if (expectedOctave < -3.0f || expectedOctave > float(lastOctave) + 3.0f)
+            continue;
         grid.near(at, settings_.refineRadius, [&](int k) {
             const cv::Point2f d = keypoints[size_t(k)].pt - at;
-            if (d.dot(d) > radius2 || std::fabs(float(keypoints[size_t(k)].octave) - expectedOctave) > 3.0f)
+            if (d.dot(d) > radius2 ||
+                std::fabs(float(keypoints[size_t(k)].octave) - expectedOctave) > 3.0f)
                 return;
             const int distance = hamming(pd, descriptors.ptr(k));
             if (distance <= guidedMax && distance < bestDistance[size_t(k)]) {
@@ -379,7 +423,8 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     }
     std::vector<cv::Point2f> guidedPage, guidedFrame;
     for (size_t k = 0; k < keypoints.size(); ++k) {
-        if (bestPoint[k] < 0) continue;
+        if (bestPoint[k] < 0)
+            continue;
         guidedPage.push_back(t.points[size_t(bestPoint[k])]);
         guidedFrame.push_back(keypoints[k].pt);
     }
@@ -387,8 +432,9 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     std::vector<uint8_t> guidedMask;
     int inliers = 0;
     if (int(guidedPage.size()) >= firstInliers) {
-        cv::Mat g = cv::findHomography(guidedPage, guidedFrame, cv::USAC_DEFAULT,
-                                       std::min(3.0f, settings_.ransacThreshold), guidedMask, 1000, 0.995);
+        cv::Mat g =
+            cv::findHomography(guidedPage, guidedFrame, cv::USAC_DEFAULT,
+                               std::min(3.0f, settings_.ransacThreshold), guidedMask, 1000, 0.995);
         const int guidedInliers = g.empty() ? 0 : cv::countNonZero(guidedMask);
         if (guidedInliers >= firstInliers && plausible(cv::Matx33d(g), target, ink.size())) {
             refined = cv::Matx33d(g);
@@ -399,13 +445,17 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
         }
     }
     stats_.guidedMs += since(clock);
-    clock = Clock::now();
-    if (inliers < settings_.minInliers) return false;
-    // a cheap look before the alignment: a wrong page that shares the common drawing gets this far
-    clock = Clock::now();
-    const float rough = correlation(ink, refined, target);
-    stats_.correlationMs += since(clock);
-    if (rough < settings_.minCorrelation * 0.5f) return false;
+    if (inliers < settings_.minInliers)
+        return false;
+    // a cheap look before the alignment when the evidence is thin: a wrong page that shares the
+    // common drawing gets this far
+    if (inliers < 4 * settings_.minInliers) {
+        clock = Clock::now();
+        const float rough = correlation(ink, refined, target);
+        stats_.correlationMs += since(clock);
+        if (rough < settings_.minCorrelation * 0.5f)
+            return false;
+    }
     clock = Clock::now();
     if (settings_.alignPasses > 0) {
         cv::Matx33d aligned = refined;
@@ -417,7 +467,8 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     clock = Clock::now();
     const float score = correlation(ink, refined, target);
     stats_.correlationMs += since(clock);
-    if (score < settings_.minCorrelation) return false;
+    if (score < settings_.minCorrelation)
+        return false;
 
     detection.target = target;
     detection.homography = refined;
@@ -427,7 +478,8 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     detection.pagePoints.clear();
     detection.framePoints.clear();
     for (size_t i = 0; i < inlierMask.size(); ++i) {
-        if (!inlierMask[i]) continue;
+        if (!inlierMask[i])
+            continue;
         detection.pagePoints.push_back(pagePoints[i]);
         detection.framePoints.push_back(framePoints[i]);
     }
@@ -437,7 +489,8 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
 std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPages,
                                                   const std::vector<int>& ignore) const {
     std::vector<PageDetection> found;
-    if (ink.empty() || dataset_.empty()) return found;
+    if (ink.empty() || dataset_.empty())
+        return found;
     CV_Assert(ink.type() == CV_8UC1);
     using Clock = CpuClock;
     auto ms = [](Clock::time_point a, Clock::time_point b) {
@@ -459,11 +512,13 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     const size_t targets = dataset_.size();
     std::vector<uint8_t> ignored(targets, 0);
     for (int t : ignore)
-        if (t >= 0 && t < int(targets)) ignored[size_t(t)] = 1;
+        if (t >= 0 && t < int(targets))
+            ignored[size_t(t)] = 1;
     std::vector<std::vector<Vote>> votes(targets);
     for (const DescriptorMatch& m : all) {
         const IndexedFeature& f = index_.feature(m.feature);
-        if (ignored[size_t(f.target)] || float(m.distance) >= settings_.ratio * float(m.secondDistance))
+        if (ignored[size_t(f.target)] ||
+            float(m.distance) >= settings_.ratio * float(m.secondDistance))
             continue;
         votes[size_t(f.target)].push_back(
             makeVote(m, keypoints[size_t(m.query)], dataset_.targets()[size_t(f.target)], f.point));
@@ -478,10 +533,12 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     }
     std::vector<int> order;
     for (int t = 0; t < int(targets); ++t)
-        if (perTarget[size_t(t)] >= settings_.minMatches) order.push_back(t);
+        if (perTarget[size_t(t)] >= settings_.minMatches)
+            order.push_back(t);
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return perTarget[size_t(a)] > perTarget[size_t(b)]; });
-    if (int(order.size()) > settings_.maxCandidates) order.resize(size_t(settings_.maxCandidates));
+    if (int(order.size()) > settings_.maxCandidates)
+        order.resize(size_t(settings_.maxCandidates));
     const auto t2 = Clock::now();
     stats_.ransacMs = stats_.guidedMs = stats_.alignMs = stats_.correlationMs = 0;
     // a RANSAC fit is cheap, the confirmation is not: fit every candidate, confirm the best fits
@@ -489,14 +546,16 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     for (int t : order) {
         Candidate candidate;
         bool ok = fitCandidate(t, keypoints, agreeing[size_t(t)], ink.size(), candidate);
-            if (ok) fitted.push_back(candidate);
+        if (ok)
+            fitted.push_back(candidate);
     }
     std::sort(fitted.begin(), fitted.end(),
               [](const Candidate& a, const Candidate& b) { return a.inliers > b.inliers; });
     stats_.ransacMs = ms(t2, Clock::now());
     int confirmations = 0;
     for (const Candidate& candidate : fitted) {
-        if (int(found.size()) >= maxPages || confirmations >= settings_.maxConfirmations) break;
+        if (int(found.size()) >= maxPages || confirmations >= settings_.maxConfirmations)
+            break;
         ++confirmations;
         PageDetection detection;
         if (confirmCandidate(ink, candidate, keypoints, descriptors, detection))

@@ -27,23 +27,23 @@ struct RecognizerSettings {
     int maxDistance = 64;         // bits of 256
     float ratio = 0.9f;           // nearest / second nearest of another point of the same page
     int minMatches = 8;           // a page with fewer agreeing matches is not tried
-    int maxCandidates = 6;        // pages fitted per frame, most agreeing matches first
+    int maxCandidates = 4;        // pages fitted per frame, most agreeing matches first
     int maxConfirmations = 2;     // of those, the best fits checked in full
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
-    int alignPasses = 2;          // sub-pixel alignment of the found page (0: none)
+    int alignPasses = 1;          // sub-pixel alignment passes on the found page (0: none)
     int minInliers = 15;
     float minInlierRatio = 0.15f;
-    float minCorrelation = 0.25f; // with the page's own drawing, see above
+    float minCorrelation = 0.25f;   // with the page's own drawing, see above
     float minAreaFraction = 0.003f; // of the frame
 };
 
 struct PageDetection {
     int target = -1;
-    cv::Matx33d homography;   // page image pixels -> frame pixels
+    cv::Matx33d homography; // page image pixels -> frame pixels
     PageCorners corners;
     int inliers = 0;
-    float correlation = 0.0f; // with the page's own drawing
+    float correlation = 0.0f;             // with the page's own drawing
     std::vector<cv::Point2f> pagePoints;  // the inlier correspondences, page side
     std::vector<cv::Point2f> framePoints; // and frame side
 };
@@ -54,7 +54,7 @@ struct RecognizerStats {
     int matches = 0;    // after the ratio test
     int candidates = 0; // pages fitted
     double featureMs = 0, matchMs = 0, verifyMs = 0;
-    double indexMs = 0; // part of matchMs
+    double indexMs = 0;                                                // part of matchMs
     double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs
     std::vector<int> matchesPerTarget;
 };
@@ -80,8 +80,6 @@ public:
     const RecognizerSettings& settings() const { return settings_; }
     const RecognizerStats& lastStats() const { return stats_; }
     size_t indexedFeatures() const { return index_.indexedSize(); }
-    size_t visited() const { return index_.visited_; }
-    size_t scanned() const { return index_.scanned_; }
 
     static PageCorners corners(const cv::Matx33d& homography, cv::Size pageSize);
 
@@ -90,6 +88,7 @@ private:
         int target = -1;
         cv::Matx33d homography;
         int inliers = 0;
+        std::vector<uint8_t> views; // per view of the page: whether the frame looks like it
     };
     bool fitCandidate(int target, const std::vector<cv::KeyPoint>& keypoints,
                       const std::vector<const DescriptorMatch*>& matches, cv::Size frameSize,
@@ -104,7 +103,7 @@ private:
     DescriptorIndex index_;
     std::vector<PageAligner> aligners_;
     mutable RecognizerStats stats_;
-    mutable cv::Mat frameMask_; // all set, the size of the last frame
+    mutable cv::Mat frameMask_;     // all set, the size of the last frame
     std::vector<cv::Mat> ownLines_; // per target: small picture of the lines only it has, zero mean
 };
 

@@ -1,6 +1,7 @@
 #include "engine/ar/PageTracker.h"
 
 #include "engine/ar/FeatureExtractor.h"
+#include "engine/core/Log.h"
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -17,17 +18,20 @@ cv::Point2f project(const cv::Matx33d& h, cv::Point2f p) {
 }
 
 bool inside(cv::Point2f p, cv::Size frame, float margin) {
-    return p.x >= margin && p.y >= margin && p.x < frame.width - margin && p.y < frame.height - margin;
+    return p.x >= margin && p.y >= margin && p.x < frame.width - margin &&
+           p.y < frame.height - margin;
 }
 
 // Coarse occupancy of the frame, so added points keep their distance from the ones there.
 class Occupancy {
 public:
     Occupancy(cv::Size frame, int cell)
-        : cell_(cell), cols_(frame.width / cell + 1), cells_(size_t(cols_ * (frame.height / cell + 1)), 0) {}
+        : cell_(cell), cols_(frame.width / cell + 1),
+          cells_(size_t(cols_ * (frame.height / cell + 1)), 0) {}
     bool take(cv::Point2f p) {
         const size_t i = size_t(int(p.y) / cell_ * cols_ + int(p.x) / cell_);
-        if (i >= cells_.size() || cells_[i]) return false;
+        if (i >= cells_.size() || cells_[i])
+            return false;
         cells_[i] = 1;
         return true;
     }
@@ -50,8 +54,9 @@ PageTracker::PageTracker(std::shared_ptr<const PageRecognizer> recognizer, Track
 void PageTracker::setIntrinsics(const CameraIntrinsics& camera) {
     calibrated_ = camera;
     if (frameSize_.area() > 0)
-        intrinsics_ = calibrated_.valid() ? calibrated_.scaledTo(frameSize_)
-                                          : CameraIntrinsics::fromVerticalFov(frameSize_, settings_.verticalFovDeg);
+        intrinsics_ = calibrated_.valid()
+                          ? calibrated_.scaledTo(frameSize_)
+                          : CameraIntrinsics::fromVerticalFov(frameSize_, settings_.verticalFovDeg);
 }
 
 void PageTracker::reset() {
@@ -61,7 +66,8 @@ void PageTracker::reset() {
 
 std::vector<int> PageTracker::trackedTargets() const {
     std::vector<int> targets;
-    for (const Track& t : tracks_) targets.push_back(t.target);
+    for (const Track& t : tracks_)
+        targets.push_back(t.target);
     return targets;
 }
 
@@ -90,16 +96,21 @@ void PageTracker::seed(Track& track, const PageDetection& detection, cv::Size fr
 }
 
 void PageTracker::replenish(Track& track, cv::Size frame) {
-    const int cell = std::max(6, int(std::sqrt(double(frame.area()) / (settings_.trackPoints * 6.0))));
+    const int cell =
+        std::max(6, int(std::sqrt(double(frame.area()) / (settings_.trackPoints * 6.0))));
     Occupancy occupied(frame, cell);
-    for (const cv::Point2f& p : track.framePoints) occupied.take(p);
+    for (const cv::Point2f& p : track.framePoints)
+        occupied.take(p);
     // the pool in an order that spreads over the page: a stride through it, then the rest
     const size_t n = track.pool.size();
     const size_t stride = n > 7 ? 7 : 1;
-    for (size_t start = 0; start < stride && int(track.framePoints.size()) < settings_.trackPoints; ++start)
-        for (size_t i = start; i < n && int(track.framePoints.size()) < settings_.trackPoints; i += stride) {
+    for (size_t start = 0; start < stride && int(track.framePoints.size()) < settings_.trackPoints;
+         ++start)
+        for (size_t i = start; i < n && int(track.framePoints.size()) < settings_.trackPoints;
+             i += stride) {
             const cv::Point2f at = project(track.homography, track.pool[i]);
-            if (!inside(at, frame, float(settings_.flowWindow / 2 + 1)) || !occupied.take(at)) continue;
+            if (!inside(at, frame, float(settings_.flowWindow / 2 + 1)) || !occupied.take(at))
+                continue;
             track.pagePoints.push_back(track.pool[i]);
             track.framePoints.push_back(at);
         }
@@ -108,30 +119,37 @@ void PageTracker::replenish(Track& track, cv::Size frame) {
 bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv::Mat>& pyramid) {
     // flow only carries on from a frame where the page was seen; after a miss it is the
     // recognizer's turn (flow on a picture without the page happily follows the desk)
-    if (track.misses > 0 || int(track.framePoints.size()) < settings_.minTrackedPoints || previous_.empty())
+    if (track.misses > 0 || int(track.framePoints.size()) < settings_.minTrackedPoints ||
+        previous_.empty())
         return false;
     std::vector<cv::Point2f> next;
     std::vector<uint8_t> status;
     std::vector<float> error;
-    cv::calcOpticalFlowPyrLK(previous_, pyramid, track.framePoints, next, status, error,
-                             cv::Size(settings_.flowWindow, settings_.flowWindow), settings_.flowLevels,
-                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+    cv::calcOpticalFlowPyrLK(
+        previous_, pyramid, track.framePoints, next, status, error,
+        cv::Size(settings_.flowWindow, settings_.flowWindow), settings_.flowLevels,
+        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
     std::vector<cv::Point2f> page, frame;
     for (size_t i = 0; i < next.size(); ++i) {
-        if (!status[i] || !inside(next[i], ink.size(), 1.0f)) continue;
+        if (!status[i] || !inside(next[i], ink.size(), 1.0f))
+            continue;
         page.push_back(track.pagePoints[i]);
         frame.push_back(next[i]);
     }
-    if (int(page.size()) < settings_.minTrackedPoints) return false;
+    if (int(page.size()) < settings_.minTrackedPoints)
+        return false;
     std::vector<uint8_t> inliers;
     cv::Mat fitted = cv::findHomography(page, frame, cv::USAC_DEFAULT, 3.0, inliers, 500, 0.995);
-    if (fitted.empty() || cv::countNonZero(inliers) < settings_.minTrackedPoints) return false;
+    if (fitted.empty() || cv::countNonZero(inliers) < settings_.minTrackedPoints)
+        return false;
     cv::Matx33d h(fitted);
-    if (!recognizer_->plausible(h, track.target, ink.size())) return false;
+    if (!recognizer_->plausible(h, track.target, ink.size()))
+        return false;
     track.pagePoints.clear();
     track.framePoints.clear();
     for (size_t i = 0; i < inliers.size(); ++i) {
-        if (!inliers[i]) continue;
+        if (!inliers[i])
+            continue;
         track.pagePoints.push_back(page[i]);
         track.framePoints.push_back(frame[i]);
     }
@@ -147,30 +165,52 @@ bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv:
             const PageCorners before = PageRecognizer::corners(h, pageSize);
             const PageCorners after = PageRecognizer::corners(aligned, pageSize);
             float moved = 0;
-            for (size_t c = 0; c < before.size(); ++c) moved = std::max(moved, float(cv::norm(after[c] - before[c])));
+            for (size_t c = 0; c < before.size(); ++c)
+                moved = std::max(moved, float(cv::norm(after[c] - before[c])));
             if (moved > 1.0f) {
                 h = aligned;
                 for (size_t i = 0; i < track.pagePoints.size(); ++i)
                     track.framePoints[i] = project(h, track.pagePoints[i]);
             }
         }
-        if (recognizer_->correlation(ink, h, track.target) < recognizer_->settings().minCorrelation * 0.5f)
+        if (recognizer_->correlation(ink, h, track.target) <
+            recognizer_->settings().minCorrelation * 0.5f)
             return false;
     }
     track.homography = h;
-    if (int(track.framePoints.size()) < settings_.trackPoints * 7 / 10) replenish(track, ink.size());
+    if (int(track.framePoints.size()) < settings_.trackPoints * 7 / 10)
+        replenish(track, ink.size());
     return true;
 }
 
 std::vector<TargetObservation> PageTracker::process(const cv::Mat& picture) {
+    if (picture.empty())
+        return {};
+    try {
+        return step(picture);
+    } catch (const cv::Exception& e) {
+        // a picture OpenCV chokes on: start afresh with the next one rather than stop
+        Log::info(std::string("Page tracker: a camera picture could not be processed: ") +
+                  e.what());
+        reset();
+        return {};
+    }
+}
+
+std::vector<TargetObservation> PageTracker::step(const cv::Mat& picture) {
     std::vector<TargetObservation> observations;
-    if (picture.empty()) return observations;
+    if (picture.depth() != CV_8U ||
+        (picture.channels() != 1 && picture.channels() != 3 && picture.channels() != 4)) {
+        Log::info("Page tracker: a camera picture that is not 8-bit gray, BGR or BGRA is ignored");
+        return observations;
+    }
     cv::Mat ink;
     FeatureExtractor::inkImage(picture, ink);
     ++frame_;
     if (ink.size() != frameSize_) {
         // another camera or resolution: what was followed cannot be followed from here
-        for (const Track& t : tracks_) observations.push_back(observe(t, TrackingStatus::Lost));
+        for (const Track& t : tracks_)
+            observations.push_back(observe(t, TrackingStatus::Lost));
         tracks_.clear();
         previous_.clear();
         frameSize_ = ink.size();
@@ -179,12 +219,14 @@ std::vector<TargetObservation> PageTracker::process(const cv::Mat& picture) {
     std::vector<cv::Mat> pyramid;
     auto buildPyramid = [&] {
         if (pyramid.empty())
-            cv::buildOpticalFlowPyramid(ink, pyramid, cv::Size(settings_.flowWindow, settings_.flowWindow),
+            cv::buildOpticalFlowPyramid(ink, pyramid,
+                                        cv::Size(settings_.flowWindow, settings_.flowWindow),
                                         settings_.flowLevels);
     };
     std::vector<size_t> failed;
     std::vector<int> followed;
-    if (!tracks_.empty()) buildPyramid();
+    if (!tracks_.empty())
+        buildPyramid();
     for (size_t i = 0; i < tracks_.size(); ++i) {
         if (follow(tracks_[i], ink, pyramid)) {
             tracks_[i].misses = 0;
@@ -195,7 +237,8 @@ std::vector<TargetObservation> PageTracker::process(const cv::Mat& picture) {
         }
     }
     const int free = settings_.maxTargets - int(followed.size());
-    const bool search = !failed.empty() || (free > 0 && (tracks_.empty() || frame_ % settings_.searchEvery == 0));
+    const bool search =
+        !failed.empty() || (free > 0 && (tracks_.empty() || frame_ % settings_.searchEvery == 0));
     if (search && free > 0) {
         for (PageDetection& d : recognizer_->detect(ink, free, followed)) {
             auto again = std::find_if(failed.begin(), failed.end(),
@@ -214,7 +257,8 @@ std::vector<TargetObservation> PageTracker::process(const cv::Mat& picture) {
     }
     std::vector<size_t> lost;
     for (size_t i : failed)
-        if (++tracks_[i].misses >= settings_.lostAfterFrames) lost.push_back(i);
+        if (++tracks_[i].misses >= settings_.lostAfterFrames)
+            lost.push_back(i);
     std::sort(lost.rbegin(), lost.rend());
     for (size_t i : lost) {
         observations.push_back(observe(tracks_[i], TrackingStatus::Lost));

@@ -24,36 +24,38 @@ namespace bv {
 enum class TrackingStatus : uint8_t { Found, Tracked, Lost };
 
 struct TargetObservation {
-    int target = -1;     // index into the dataset
-    std::string name;    // the target's name ("0" ... "19" for the book's pages)
+    int target = -1;  // index into the dataset
+    std::string name; // the target's name ("0" ... "19" for the book's pages)
     TrackingStatus status = TrackingStatus::Found;
     PageCorners corners; // top-left, top-right, bottom-left, bottom-right; pixels, origin top-left
     cv::Matx33d homography; // page image pixels -> frame pixels
     bool hasPose = false;
-    CameraPose pose;     // the camera relative to the page
+    CameraPose pose; // the camera relative to the page
     // Lost reports repeat the last place the page was seen at
 };
 
 struct TrackerSettings {
-    int maxTargets = 1;          // pages followed at once
-    double verticalFovDeg = 60;  // of the camera, unless calibrated intrinsics are given
-    int trackPoints = 100;       // points followed per page
-    int minTrackedPoints = 16;   // fewer agreeing points and flow has lost the page
-    int alignEvery = 3;          // frames between alignments with the page picture (0: never)
-    int searchEvery = 10;        // with fewer pages than maxTargets, frames between searches
-    int lostAfterFrames = 2;     // frames without the page before it is reported lost
+    int maxTargets = 1;         // pages followed at once
+    double verticalFovDeg = 60; // of the camera, unless calibrated intrinsics are given
+    int trackPoints = 100;      // points followed per page
+    int minTrackedPoints = 16;  // fewer agreeing points and flow has lost the page
+    int alignEvery = 3;         // frames between alignments with the page picture (0: never)
+    int searchEvery = 10;       // with fewer pages than maxTargets, frames between searches
+    int lostAfterFrames = 2;    // frames without the page before it is reported lost
     int flowWindow = 21;
     int flowLevels = 3;
 };
 
 class PageTracker {
 public:
-    explicit PageTracker(std::shared_ptr<const PageRecognizer> recognizer, TrackerSettings settings = {});
+    explicit PageTracker(std::shared_ptr<const PageRecognizer> recognizer,
+                         TrackerSettings settings = {});
 
     // Calibrated intrinsics, for pictures of `camera.frameSize` (scaled to other sizes).
     void setIntrinsics(const CameraIntrinsics& camera);
 
-    // One camera frame: BGR, BGRA or gray. An empty picture changes nothing and reports nothing.
+    // One camera frame: 8-bit BGR, BGRA or gray. An empty picture changes nothing and reports
+    // nothing; a picture of another kind is logged and ignored.
     std::vector<TargetObservation> process(const cv::Mat& picture);
 
     // Forgets every page without reporting it lost (a new scene, a new camera).
@@ -74,6 +76,7 @@ private:
         int misses = 0;
     };
 
+    std::vector<TargetObservation> step(const cv::Mat& picture);
     bool follow(Track& track, const cv::Mat& ink, const std::vector<cv::Mat>& pyramid);
     void seed(Track& track, const PageDetection& detection, cv::Size frame);
     void replenish(Track& track, cv::Size frame);

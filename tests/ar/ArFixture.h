@@ -34,7 +34,8 @@ inline const Book& book() {
 
 // A fresh folder under the build tree, emptied first.
 inline std::filesystem::path scratchFolder(const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::path(BRIMVALE_BINARY_DIR) / "test_scratch" / "ar" / name;
+    const std::filesystem::path folder =
+        std::filesystem::path(BRIMVALE_BINARY_DIR) / "test_scratch" / "ar" / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-cv::Mat solid(int value) { return cv::Mat(48, 64, CV_8UC3, cv::Scalar(value, value / 2, 255 - value)); }
+cv::Mat solid(int value) {
+    return cv::Mat(48, 64, CV_8UC3, cv::Scalar(value, value / 2, 255 - value));
+}
 
 bool same(const cv::Mat& a, const cv::Mat& b) {
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
@@ -109,9 +111,12 @@ TEST(CameraSource, WhatCannotBeOpenedIsSaidInOneLine) {
 TEST(CameraSource, AVideoPlaysAndStartsOverAtItsEnd) {
     const fs::path file = artest::scratchFolder("video") / "clip.avi";
     {
-        cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, {64, 48});
-        if (!writer.isOpened()) GTEST_SKIP() << "no video encoder on this machine";
-        for (int i = 0; i < 3; ++i) writer.write(solid(40 + 80 * i));
+        cv::VideoWriter writer(file.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
+                               {64, 48});
+        if (!writer.isOpened())
+            GTEST_SKIP() << "no video encoder on this machine";
+        for (int i = 0; i < 3; ++i)
+            writer.write(solid(40 + 80 * i));
     }
     CameraSource source;
     ASSERT_TRUE(source.open(file.string()));

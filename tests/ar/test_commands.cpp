@@ -45,8 +45,8 @@ fs::path Commands::folder_;
 
 TEST_F(Commands, DatasetBuildWritesBothFiles) {
     const CommandRun r = run(runDatasetCommand, {"build", "--out", file("book.xml"), "--target",
-                                          "0=" + file("page0.png") + "@2000x1351", "--target",
-                                          "1=" + file("page1.png")});
+                                                 "0=" + file("page0.png") + "@2000x1351",
+                                                 "--target", "1=" + file("page1.png")});
     ASSERT_EQ(r.status, 0) << (r.log.empty() ? "" : r.log[0]);
     EXPECT_NE(r.out.find("2 targets"), std::string::npos);
     PageDataset loaded;
@@ -67,10 +67,14 @@ TEST_F(Commands, DatasetBuildTurnsDownBadRequests) {
         {{}, 1, "usage"},
         {{"dataset", "build", "--target", "0=" + file("page0.png")}, 1, "usage"},
         {{"build", "--out", file("x"), "--target", "nameonly"}, 1, "NAME=IMAGE"},
-        {{"build", "--out", file("x"), "--target", "0=" + file("page0.png"), "--target", "0=" + file("page1.png")},
-         1, "given twice"},
+        {{"build", "--out", file("x"), "--target", "0=" + file("page0.png"), "--target",
+          "0=" + file("page1.png")},
+         1,
+         "given twice"},
         {{"build", "--out", file("x"), "--target", "0=" + file("nothing.png")}, 2, "nothing.png"},
-        {{"build", "--out", file("no/such/folder/x"), "--target", "0=" + file("page0.png")}, 2, "cannot be written"},
+        {{"build", "--out", file("no/such/folder/x"), "--target", "0=" + file("page0.png")},
+         2,
+         "cannot be written"},
     };
     for (const Case& c : cases) {
         const CommandRun r = run(runDatasetCommand, c.args);
@@ -82,51 +86,66 @@ TEST_F(Commands, DatasetBuildTurnsDownBadRequests) {
 }
 
 TEST_F(Commands, RecognizePrintsOneJsonLinePerImage) {
-    ASSERT_EQ(run(runDatasetCommand, {"build", "--out", file("two"), "--target", "0=" + file("page0.png"),
-                                      "--target", "1=" + file("page1.png")})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run(runDatasetCommand, {"build", "--out", file("two"), "--target", "0=" + file("page0.png"),
+                                "--target", "1=" + file("page1.png")})
+            .status,
+        0);
     // a photo-sized picture of page 1, and a picture of nothing
     artest::ViewParams view;
     view.pageWidth = 0.7;
     view.tiltDeg = 20;
     const cv::Mat page = cv::imread(file("page1.png"));
-    const artest::SyntheticFrame frame = artest::renderView(page, artest::makeDesk({1280, 960}, 3), view, 1, {1280, 960});
+    const artest::SyntheticFrame frame =
+        artest::renderView(page, artest::makeDesk({1280, 960}, 3), view, 1, {1280, 960});
     ASSERT_TRUE(cv::imwrite(file("photo \"1\".jpg"), frame.bgr, {cv::IMWRITE_JPEG_QUALITY, 95}));
     ASSERT_TRUE(cv::imwrite(file("desk.png"), artest::makeDesk({640, 480}, 4, false)));
 
-    const CommandRun r = run(runRecognizeCommand, {"--dataset", file("two.xml"), file("photo \"1\".jpg"), file("desk.png")});
+    const CommandRun r = run(runRecognizeCommand, {"--dataset", file("two.xml"),
+                                                   file("photo \"1\".jpg"), file("desk.png")});
     ASSERT_EQ(r.status, 0);
     std::istringstream lines(r.out);
     std::string photo, desk;
     std::getline(lines, photo);
     std::getline(lines, desk);
-    EXPECT_EQ(desk, "{\"image\": \"" + file("desk.png") + "\", \"target\": null, \"corners\": null}");
-    EXPECT_EQ(photo.rfind("{\"image\": \"" + file("photo \\\"1\\\".jpg") + "\", \"target\": \"1\", \"corners\": [[", 0), 0u)
+    EXPECT_EQ(desk,
+              "{\"image\": \"" + file("desk.png") + "\", \"target\": null, \"corners\": null}");
+    EXPECT_EQ(photo.rfind("{\"image\": \"" + file("photo \\\"1\\\".jpg") +
+                              "\", \"target\": \"1\", \"corners\": [[",
+                          0),
+              0u)
         << photo;
     PageCorners printed;
     const size_t at = photo.find("[[");
-    ASSERT_EQ(std::sscanf(photo.c_str() + at, "[[%f, %f], [%f, %f], [%f, %f], [%f, %f]]", &printed[0].x, &printed[0].y,
-                          &printed[1].x, &printed[1].y, &printed[2].x, &printed[2].y, &printed[3].x, &printed[3].y),
+    ASSERT_EQ(std::sscanf(photo.c_str() + at, "[[%f, %f], [%f, %f], [%f, %f], [%f, %f]]",
+                          &printed[0].x, &printed[0].y, &printed[1].x, &printed[1].y, &printed[2].x,
+                          &printed[2].y, &printed[3].x, &printed[3].y),
               8);
-    EXPECT_LE(artest::cornerError(printed, PageRecognizer::corners(frame.homography, page.size())), 4.0);
+    EXPECT_LE(artest::cornerError(printed, PageRecognizer::corners(frame.homography, page.size())),
+              4.0);
 }
 
 TEST_F(Commands, RecognizeSaysWhatItCannotRead) {
     ASSERT_TRUE(cv::imwrite(file("blank.png"), cv::Mat(100, 100, CV_8UC3, cv::Scalar::all(255))));
-    const CommandRun missingSet = run(runRecognizeCommand, {"--dataset", file("none.xml"), file("blank.png")});
+    const CommandRun missingSet =
+        run(runRecognizeCommand, {"--dataset", file("none.xml"), file("blank.png")});
     EXPECT_EQ(missingSet.status, 2);
     ASSERT_EQ(missingSet.log.size(), 1u);
     EXPECT_NE(missingSet.log[0].find("none.xml"), std::string::npos);
     EXPECT_TRUE(missingSet.out.empty());
 
-    ASSERT_EQ(run(runDatasetCommand, {"build", "--out", file("one"), "--target", "0=" + file("page0.png")}).status, 0);
-    const CommandRun missingImage = run(runRecognizeCommand, {"--dataset", file("one.xml"), file("gone.png"), file("blank.png")});
+    ASSERT_EQ(run(runDatasetCommand,
+                  {"build", "--out", file("one"), "--target", "0=" + file("page0.png")})
+                  .status,
+              0);
+    const CommandRun missingImage = run(
+        runRecognizeCommand, {"--dataset", file("one.xml"), file("gone.png"), file("blank.png")});
     EXPECT_EQ(missingImage.status, 2);
     ASSERT_EQ(missingImage.log.size(), 1u);
     EXPECT_NE(missingImage.log[0].find("gone.png"), std::string::npos);
     // the readable image is still answered
-    EXPECT_NE(missingImage.out.find("blank.png\", \"target\": null"), std::string::npos) << missingImage.out;
+    EXPECT_NE(missingImage.out.find("blank.png\", \"target\": null"), std::string::npos)
+        << missingImage.out;
 
     EXPECT_EQ(run(runRecognizeCommand, {"--dataset", file("one.xml")}).status, 1);
     EXPECT_EQ(run(runRecognizeCommand, {file("blank.png")}).status, 1);

@@ -32,7 +32,9 @@ std::string readText(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 void replace(std::string& text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
@@ -55,7 +57,8 @@ const PageDataset& smallDataset() {
 class DatasetFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = artest::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            artest::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         base_ = (folder_ / "pages").string();
         ASSERT_TRUE(smallDataset().save(base_ + ".xml"));
     }
@@ -95,7 +98,8 @@ TEST_F(DatasetFiles, SavedDatasetLoadsBackUnchanged) {
         EXPECT_EQ(a.angles, b.angles);
         EXPECT_EQ(a.views, b.views);
         ASSERT_EQ(a.viewMaps.size(), b.viewMaps.size());
-        for (size_t v = 0; v < a.viewMaps.size(); ++v) EXPECT_EQ(a.viewMaps[v], b.viewMaps[v]);
+        for (size_t v = 0; v < a.viewMaps.size(); ++v)
+            EXPECT_EQ(a.viewMaps[v], b.viewMaps[v]);
         EXPECT_EQ(cv::norm(a.descriptors, b.descriptors, cv::NORM_L1), 0.0);
         EXPECT_EQ(cv::norm(a.reference, b.reference, cv::NORM_L1), 0.0);
     }
@@ -120,15 +124,48 @@ TEST_F(DatasetFiles, BrokenFeatureFilesAreRejectedWithTheirFault) {
         const char* what;
     };
     const std::vector<Case> cases = {
-        {"cut in half", [](auto b) { b.resize(b.size() / 2); return b; }, "truncated"},
-        {"cut inside the header", [](auto b) { b.resize(12); return b; }, "truncated"},
-        {"cut inside the magic", [](auto b) { b.resize(5); return b; }, "truncated"},
+        {"cut in half",
+         [](auto b) {
+             b.resize(b.size() / 2);
+             return b;
+         },
+         "truncated"},
+        {"cut inside the header",
+         [](auto b) {
+             b.resize(12);
+             return b;
+         },
+         "truncated"},
+        {"cut inside the magic",
+         [](auto b) {
+             b.resize(5);
+             return b;
+         },
+         "truncated"},
         {"empty", [](auto) { return std::vector<uint8_t>{}; }, "not a page feature file"},
-        {"a PNG", [](auto) { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0}; },
+        {"a PNG",
+         [](auto) {
+             return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
+         },
          "not a page feature file"},
-        {"a newer version", [](auto b) { b[8] = 2; return b; }, "format version 2 is not supported"},
-        {"a byte changed", [](auto b) { b[b.size() / 3] ^= 0x40; return b; }, "checksum"},
-        {"bytes appended", [](auto b) { b.insert(b.end(), 16, 0); return b; }, "wrong length"},
+        {"a newer version",
+         [](auto b) {
+             b[8] = 2;
+             return b;
+         },
+         "format version 2 is not supported"},
+        {"a byte changed",
+         [](auto b) {
+             b[b.size() / 3] ^= 0x40;
+             return b;
+         },
+         "checksum"},
+        {"bytes appended",
+         [](auto b) {
+             b.insert(b.end(), 16, 0);
+             return b;
+         },
+         "wrong length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -145,16 +182,23 @@ TEST_F(DatasetFiles, BrokenOrMismatchingListsAreRejectedWithTheirFault) {
         const char* what;
     };
     const std::vector<Case> cases = {
-        {"newer version", [](std::string& t) { replace(t, "version=\"1\">", "version=\"9\">"); }, "format version 9"},
-        {"no version", [](std::string& t) { replace(t, " version=\"1\">", ">"); }, "no format version"},
-        {"other root", [](std::string& t) { replace(t, "<PageDataset", "<Pictures"); }, "not a page dataset"},
+        {"newer version", [](std::string& t) { replace(t, "version=\"1\">", "version=\"9\">"); },
+         "format version 9"},
+        {"no version", [](std::string& t) { replace(t, " version=\"1\">", ">"); },
+         "no format version"},
+        {"other root", [](std::string& t) { replace(t, "<PageDataset", "<Pictures"); },
+         "not a page dataset"},
         {"cut short", [](std::string& t) { t.resize(t.find("</PageDataset>")); }, "never closed"},
         {"unterminated tag", [](std::string& t) { t.resize(t.find("height")); }, "unterminated"},
         {"no width", [](std::string& t) { replace(t, "width=\"2000\"", ""); }, "no valid width"},
-        {"negative height", [](std::string& t) { replace(t, "height=\"1351\"", "height=\"-1\""); }, "no valid width"},
-        {"name twice", [](std::string& t) { replace(t, "name=\"page &amp; one\"", "name=\"0\""); }, "appears twice"},
-        {"other name", [](std::string& t) { replace(t, "name=\"0\"", "name=\"7\""); }, "is \"0\" there but \"7\""},
-        {"other size", [](std::string& t) { replace(t, "width=\"2000\"", "width=\"1000\""); }, "size differs"},
+        {"negative height", [](std::string& t) { replace(t, "height=\"1351\"", "height=\"-1\""); },
+         "no valid width"},
+        {"name twice", [](std::string& t) { replace(t, "name=\"page &amp; one\"", "name=\"0\""); },
+         "appears twice"},
+        {"other name", [](std::string& t) { replace(t, "name=\"0\"", "name=\"7\""); },
+         "is \"0\" there but \"7\""},
+        {"other size", [](std::string& t) { replace(t, "width=\"2000\"", "width=\"1000\""); },
+         "size differs"},
         {"a target less",
          [](std::string& t) {
              const size_t a = t.find("<ImageTarget"), b = t.find("<ImageTarget", a + 1);
@@ -220,13 +264,14 @@ TEST_F(DatasetFiles, NoDamagedFeatureFileIsAccepted) {
         return bytes;
     };
     ASSERT_TRUE(dataset::parseDat(resealed([](auto&) {}), targets, error)) << error;
-    const std::vector<std::pair<const char*, std::function<void(std::vector<uint8_t>&)>>> crafted = {
-        {"huge point count", [&](auto& b) { std::memset(&b[pointCount], 0xff, 4); }},
-        {"empty name", [&](auto& b) { b[name] = 0, b[name + 1] = 0; }},
-        {"no views", [&](auto& b) { b[viewCount] = 0; }},
-        {"too many targets", [&](auto& b) { std::memset(&b[12], 0x7f, 4); }},
-        {"a width that is not a number", [&](auto& b) { std::memset(&b[name + 3], 0xff, 4); }},
-    };
+    const std::vector<std::pair<const char*, std::function<void(std::vector<uint8_t>&)>>> crafted =
+        {
+            {"huge point count", [&](auto& b) { std::memset(&b[pointCount], 0xff, 4); }},
+            {"empty name", [&](auto& b) { b[name] = 0, b[name + 1] = 0; }},
+            {"no views", [&](auto& b) { b[viewCount] = 0; }},
+            {"too many targets", [&](auto& b) { std::memset(&b[12], 0x7f, 4); }},
+            {"a width that is not a number", [&](auto& b) { std::memset(&b[name + 3], 0xff, 4); }},
+        };
     for (const auto& [fault, craft] : crafted)
         EXPECT_FALSE(dataset::parseDat(resealed(craft), targets, error)) << fault;
 }

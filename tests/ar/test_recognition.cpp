@@ -41,9 +41,9 @@ TEST(Recognition, FindsTheRightPageAndItsCorners) {
             view.gain = s.gain;
             view.gradient = s.gradient;
             const cv::Mat& picture = book().pages[size_t(page)];
-            const artest::SyntheticFrame frame =
-                artest::renderView(artest::colorIn(picture, page * 3 + k), artest::makeDesk({640, 480}, page + 40 * k),
-                                   view, uint64_t(page * 100 + k));
+            const artest::SyntheticFrame frame = artest::renderView(
+                artest::colorIn(picture, page * 3 + k), artest::makeDesk({640, 480}, page + 40 * k),
+                view, uint64_t(page * 100 + k));
             const auto found = detect(frame.bgr);
             ASSERT_EQ(found.size(), 1u);
             EXPECT_EQ(found[0].target, page);
@@ -65,7 +65,9 @@ TEST(Recognition, APageReachingPastTheFrameIsStillPlaced) {
     const auto found = detect(frame.bgr);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].target, 4);
-    EXPECT_LE(artest::cornerError(found[0].corners, PageRecognizer::corners(frame.homography, picture.size())), 4.0);
+    EXPECT_LE(artest::cornerError(found[0].corners,
+                                  PageRecognizer::corners(frame.homography, picture.size())),
+              4.0);
 }
 
 // Desks with clutter, with a line-art page of some other book on them, or with nothing: no
@@ -102,10 +104,12 @@ TEST(Recognition, ImplausibleOutlinesAreRefused) {
     const cv::Size frame(640, 480);
     const double s = 0.3; // page pixels to frame pixels
     EXPECT_TRUE(r.plausible(cv::Matx33d(s, 0, 20, 0, s, 20, 0, 0, 1), 0, frame));
-    EXPECT_FALSE(r.plausible(cv::Matx33d(-s, 0, 620, 0, s, 20, 0, 0, 1), 0, frame));  // mirrored
-    EXPECT_FALSE(r.plausible(cv::Matx33d(0.002, 0, 20, 0, 0.002, 20, 0, 0, 1), 0, frame)); // a speck
-    EXPECT_FALSE(r.plausible(cv::Matx33d(s, 0, 20, 0, 0, 20, 0, 0, 1), 0, frame));    // a line
-    EXPECT_FALSE(r.plausible(cv::Matx33d(s, 0, 20, 0, s, 20, -0.001, 0, 1), 0, frame)); // past the horizon
+    EXPECT_FALSE(r.plausible(cv::Matx33d(-s, 0, 620, 0, s, 20, 0, 0, 1), 0, frame)); // mirrored
+    EXPECT_FALSE(
+        r.plausible(cv::Matx33d(0.002, 0, 20, 0, 0.002, 20, 0, 0, 1), 0, frame));  // a speck
+    EXPECT_FALSE(r.plausible(cv::Matx33d(s, 0, 20, 0, 0, 20, 0, 0, 1), 0, frame)); // a line
+    EXPECT_FALSE(
+        r.plausible(cv::Matx33d(s, 0, 20, 0, s, 20, -0.001, 0, 1), 0, frame)); // past the horizon
 }
 
 } // namespace

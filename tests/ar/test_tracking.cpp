@@ -1,5 +1,8 @@
 #include "engine/ar/PageTracker.h"
+#include "engine/core/Log.h"
 #include "tests/ar/ArFixture.h"
+
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +36,8 @@ TEST(Tracking, FollowsAMovingPageAndLosesItWhenItLeaves) {
     const int steps = 40;
     for (int i = 0; i <= steps; ++i) {
         SCOPED_TRACE(i);
-        const artest::SyntheticFrame frame = artest::renderView(colored, desk, sweep(double(i) / steps), uint64_t(i));
+        const artest::SyntheticFrame frame =
+            artest::renderView(colored, desk, sweep(double(i) / steps), uint64_t(i));
         const auto seen = tracker.process(frame.bgr);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].status, i == 0 ? TrackingStatus::Found : TrackingStatus::Tracked);
@@ -70,8 +74,8 @@ TEST(Tracking, AStillPictureStaysPut) {
     artest::ViewParams view;
     view.pageWidth = 0.65;
     view.tiltDeg = 25;
-    const artest::SyntheticFrame frame =
-        artest::renderView(artest::colorIn(book().pages[0], 2), artest::makeDesk({640, 480}, 9), view, 4);
+    const artest::SyntheticFrame frame = artest::renderView(
+        artest::colorIn(book().pages[0], 2), artest::makeDesk({640, 480}, 9), view, 4);
     const auto first = tracker.process(frame.bgr);
     ASSERT_EQ(first.size(), 1u);
     for (int i = 0; i < 5; ++i) {
@@ -95,7 +99,8 @@ TEST(Tracking, TwoPagesAreFollowedSideBySide) {
     left.shift = {-160, -40};
     right.shift = {160, 50};
     right.rollDeg = 20;
-    const artest::SyntheticFrame one = artest::renderView(book().pages[5], artest::makeDesk({640, 480}, 1, false), left, 1);
+    const artest::SyntheticFrame one =
+        artest::renderView(book().pages[5], artest::makeDesk({640, 480}, 1, false), left, 1);
     const artest::SyntheticFrame both = artest::renderView(book().pages[17], one.bgr, right, 2);
     std::map<int, TrackingStatus> last;
     for (int i = 0; i < 4; ++i)
@@ -112,7 +117,8 @@ TEST(Tracking, TwoPagesAreFollowedSideBySide) {
 // The camera pose the tracker reports is the virtual camera's: same place, same axes.
 TEST(Tracking, PoseIsTheCamerasPlaceAboveThePage) {
     const int page = 8;
-    for (const auto& [tilt, direction, roll] : {std::tuple{0.0, 0.0, 0.0}, {40.0, 0.0, 0.0}, {30.0, 120.0, 25.0}}) {
+    for (const auto& [tilt, direction, roll] :
+         {std::tuple{0.0, 0.0, 0.0}, {40.0, 0.0, 0.0}, {30.0, 120.0, 25.0}}) {
         SCOPED_TRACE(tilt);
         artest::ViewParams view;
         view.pageWidth = 0.6;
@@ -120,7 +126,8 @@ TEST(Tracking, PoseIsTheCamerasPlaceAboveThePage) {
         view.tiltDirectionDeg = direction;
         view.rollDeg = roll;
         view.shift = {25, -15};
-        const artest::SyntheticFrame frame = artest::renderView(book().pages[page], artest::makeDesk({640, 480}, 4), view, 3);
+        const artest::SyntheticFrame frame =
+            artest::renderView(book().pages[page], artest::makeDesk({640, 480}, 4), view, 3);
         cv::Matx33d r, k;
         cv::Vec3d t;
         artest::viewPose(view, {640, 480}, r, t, k);
@@ -138,7 +145,8 @@ TEST(Tracking, PoseIsTheCamerasPlaceAboveThePage) {
         const cv::Vec3d expected(center[0], -center[2], -center[1]);
         EXPECT_LE(cv::norm(seen[0].pose.position - expected), 0.01 * cv::norm(expected));
         const cv::Vec3d forward = r.t() * cv::Vec3d(0, 0, 1), up = r.t() * cv::Vec3d(0, -1, 0);
-        const cv::Vec3d forwardTarget(forward[0], -forward[2], -forward[1]), upTarget(up[0], -up[2], -up[1]);
+        const cv::Vec3d forwardTarget(forward[0], -forward[2], -forward[1]),
+            upTarget(up[0], -up[2], -up[1]);
         const cv::Matx33d& axes = seen[0].pose.rotation;
         EXPECT_GE(cv::Vec3d(axes(0, 2), axes(1, 2), axes(2, 2)).dot(forwardTarget), 0.999);
         EXPECT_GE(cv::Vec3d(axes(0, 1), axes(1, 1), axes(2, 1)).dot(upTarget), 0.999);
@@ -148,8 +156,39 @@ TEST(Tracking, PoseIsTheCamerasPlaceAboveThePage) {
         const cv::Vec3d targetCorners[4] = {{-w, 0, h}, {w, 0, h}, {-w, 0, -h}, {w, 0, -h}};
         for (int c = 0; c < 4; ++c)
             EXPECT_LE(cv::norm(projectTargetPoint(camera, seen[0].pose, targetCorners[c]) -
-                               cv::Point2d(seen[0].corners[size_t(c)])), 0.75);
+                               cv::Point2d(seen[0].corners[size_t(c)])),
+                      0.75);
     }
+}
+
+// Whatever a camera delivers, the tracker answers without crashing: tiny pictures, gray ones,
+// ones with alpha, pictures of another depth (logged and ignored), a change of size mid-way.
+TEST(Tracking, OddPicturesAreTakenInStride) {
+    PageTracker tracker(book().recognizer);
+    artest::ViewParams view;
+    view.pageWidth = 0.7;
+    const artest::SyntheticFrame frame =
+        artest::renderView(book().pages[1], artest::makeDesk({640, 480}, 6), view, 2);
+    cv::Mat gray, bgra;
+    cv::cvtColor(frame.bgr, gray, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(frame.bgr, bgra, cv::COLOR_BGR2BGRA);
+    EXPECT_EQ(tracker.process(gray).size(), 1u);
+    EXPECT_EQ(tracker.process(bgra).at(0).status, TrackingStatus::Tracked);
+    {
+        LogCapture log;
+        EXPECT_TRUE(tracker.process(cv::Mat(480, 640, CV_32FC3, cv::Scalar::all(0.5))).empty());
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    // the camera switches to another size: what was followed is lost, and found again there
+    cv::Mat half;
+    cv::resize(frame.bgr, half, {320, 240}, 0, 0, cv::INTER_AREA);
+    const auto switched = tracker.process(half);
+    ASSERT_GE(switched.size(), 1u);
+    EXPECT_EQ(switched[0].status, TrackingStatus::Lost);
+    for (const cv::Mat& odd :
+         {cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(9)), cv::Mat(7, 300, CV_8UC1, cv::Scalar(0)),
+          cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(255))})
+        EXPECT_NO_THROW(tracker.process(odd));
 }
 
 TEST(Tracking, UncalibratedCameraComesFromTheFieldOfView) {

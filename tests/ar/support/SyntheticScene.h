@@ -49,8 +49,8 @@ struct SyntheticFrame {
 // The virtual camera of a view: page plane (x right, y down, z into the page; the page is one
 // unit wide, centered) to camera coordinates, and the camera matrix. The principal point moves
 // with the shift.
-void viewPose(const ViewParams& view, cv::Size frameSize, cv::Matx33d& rotation, cv::Vec3d& translation,
-              cv::Matx33d& camera);
+void viewPose(const ViewParams& view, cv::Size frameSize, cv::Matx33d& rotation,
+              cv::Vec3d& translation, cv::Matx33d& camera);
 
 // Where the virtual camera puts a page of `pageSize` pixels.
 cv::Matx33d viewHomography(cv::Size pageSize, const ViewParams& view,

@@ -1,0 +1,270 @@
+// Accuracy of the page tracker on synthetic camera pictures: colored-in pages on cluttered
+// desks, seen by a virtual camera (vertical field of view 60 degrees, 640 x 480) with noise and
+// uneven light. Two tables over tilt, page size (share of the frame width the page would take
+// straight on) and blur (Gaussian sigma, pixels):
+//   recognition  every frame on its own, as when the camera first sees the page;
+//   tracking     the page found at a gentle angle, tilted to the row's angle over 12 frames and
+//                held there (with a little shake) for 8 more; the held frames are counted.
+// "ok5px" is the share of frames with the right page and every corner within 5 pixels of the
+// truth, "wrong" the number of frames that reported another page, "ms" the median CPU time per
+// frame on one core.
+//   ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] [--mode recognition|tracking|both]
+// The generated pages of the build's asset folder are used when present (or those in
+// BRIMVALE_PAGES_DIR), else procedural ones.
+
+#include "engine/ar/DatasetBuilder.h"
+#include "engine/ar/PageTracker.h"
+#include "tests/ar/support/SyntheticScene.h"
+
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+using namespace bv;
+
+namespace {
+
+// CPU time of this thread: the one-core cost, whatever else runs on the machine
+double threadMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+const double Sizes[] = {0.5, 0.7, 0.9};
+const double Blurs[] = {0.0, 0.8, 1.5};
+constexpr double Tolerance = 5.0;
+
+struct Book {
+    std::vector<cv::Mat> pages;
+    std::vector<std::vector<cv::Mat>> colorings; // a few per page
+    std::shared_ptr<const PageRecognizer> recognizer;
+};
+
+struct Tally {
+    int frames = 0, ok = 0, wrong = 0, missed = 0;
+    std::vector<double> times;
+    void add(const Tally& t) {
+        frames += t.frames, ok += t.ok, wrong += t.wrong, missed += t.missed;
+        times.insert(times.end(), t.times.begin(), t.times.end());
+    }
+    double median() {
+        if (times.empty())
+            return 0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+    double share() const { return frames ? 100.0 * ok / frames : 0; }
+};
+
+// One case: which page, how it is colored, the desk and the noise.
+struct Draw {
+    int page;
+    const cv::Mat* picture;
+    int desk;
+    uint64_t noise;
+};
+
+Draw draw(const Book& book, cv::RNG& rng) {
+    Draw d;
+    d.page = rng.uniform(0, int(book.pages.size()));
+    const auto& colorings = book.colorings[size_t(d.page)];
+    d.picture = &colorings[size_t(rng.uniform(0, int(colorings.size())))];
+    d.desk = rng.uniform(0, 1 << 30);
+    d.noise = uint64_t(rng.uniform(0, 1 << 30));
+    return d;
+}
+
+void judge(const std::vector<TargetObservation>& seen, int page, const PageCorners& truth,
+           Tally& t) {
+    bool right = false;
+    for (const auto& o : seen) {
+        if (o.status == TrackingStatus::Lost)
+            continue;
+        if (o.target != page) {
+            ++t.wrong;
+            continue;
+        }
+        right = true;
+        if (artest::cornerError(o.corners, truth) <= Tolerance)
+            ++t.ok;
+    }
+    if (!right)
+        ++t.missed;
+    ++t.frames;
+}
+
+Tally recognitionCell(const Book& book, cv::RNG& rng, double tilt, double size, double blur,
+                      int frames) {
+    std::vector<Draw> draws;
+    std::vector<artest::ViewParams> views;
+    for (int f = 0; f < frames; ++f) {
+        draws.push_back(draw(book, rng));
+        views.push_back(artest::randomView(rng, tilt, size, blur));
+    }
+    std::vector<artest::SyntheticFrame> pictures(draws.size());
+    cv::setNumThreads(cv::getNumberOfCPUs());
+    cv::parallel_for_(cv::Range(0, frames), [&](const cv::Range& r) {
+        for (int f = r.start; f < r.end; ++f)
+            pictures[size_t(f)] = artest::renderView(
+                *draws[size_t(f)].picture, artest::makeDesk({640, 480}, draws[size_t(f)].desk),
+                views[size_t(f)], draws[size_t(f)].noise);
+    });
+    cv::setNumThreads(1);
+    Tally t;
+    for (int f = 0; f < frames; ++f) {
+        // a tracker that has seen nothing yet: what it reports is the recognizer's first look
+        PageTracker tracker(book.recognizer);
+        const double start = threadMs();
+        const auto seen = tracker.process(pictures[size_t(f)].bgr);
+        t.times.push_back(threadMs() - start);
+        judge(seen, draws[size_t(f)].page,
+              PageRecognizer::corners(pictures[size_t(f)].homography,
+                                      draws[size_t(f)].picture->size()),
+              t);
+    }
+    return t;
+}
+
+Tally trackingCell(const Book& book, cv::RNG& rng, double tilt, double size, double blur,
+                   int sequences) {
+    constexpr int Approach = 12, Hold = 8;
+    struct Sequence {
+        Draw draw;
+        std::vector<artest::ViewParams> views;
+        std::vector<artest::SyntheticFrame> pictures;
+    };
+    std::vector<Sequence> all(static_cast<size_t>(sequences));
+    for (Sequence& s : all) {
+        s.draw = draw(book, rng);
+        const artest::ViewParams end = artest::randomView(rng, tilt, size, blur);
+        for (int f = 0; f < Approach + Hold; ++f) {
+            artest::ViewParams v = end;
+            const double t = std::min(1.0, double(f) / (Approach - 1));
+            v.tiltDeg = 10 + (tilt - 10) * t; // found at a gentle angle
+            if (tilt < 10)
+                v.tiltDeg = tilt;
+            if (f >= Approach) {
+                v.shift += cv::Point2d(rng.uniform(-2.0, 2.0), rng.uniform(-2.0, 2.0));
+                v.rollDeg += rng.uniform(-0.5, 0.5);
+            }
+            s.views.push_back(v);
+        }
+    }
+    cv::setNumThreads(cv::getNumberOfCPUs());
+    cv::parallel_for_(cv::Range(0, sequences), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i) {
+            Sequence& s = all[size_t(i)];
+            const cv::Mat desk = artest::makeDesk({640, 480}, s.draw.desk);
+            for (size_t f = 0; f < s.views.size(); ++f)
+                s.pictures.push_back(
+                    artest::renderView(*s.draw.picture, desk, s.views[f], s.draw.noise + f));
+        }
+    });
+    cv::setNumThreads(1);
+    Tally t;
+    for (Sequence& s : all) {
+        PageTracker tracker(book.recognizer);
+        for (size_t f = 0; f < s.pictures.size(); ++f) {
+            const double start = threadMs();
+            const auto seen = tracker.process(s.pictures[f].bgr);
+            const double spent = threadMs() - start;
+            if (int(f) < Approach)
+                continue;
+            t.times.push_back(spent);
+            judge(seen, s.draw.page,
+                  PageRecognizer::corners(s.pictures[f].homography, s.draw.picture->size()), t);
+        }
+    }
+    return t;
+}
+
+void table(const char* title, const Book& book, const std::vector<double>& tilts, int frames,
+           int seed, Tally (*cell)(const Book&, cv::RNG&, double, double, double, int)) {
+    std::printf("\n%s\n%5s %5s %4s | %6s %6s %6s | %7s\n", title, "tilt", "size", "blur", "ok5px",
+                "wrong", "missed", "ms");
+    cv::RNG rng{uint64_t(seed)};
+    Tally total;
+    std::vector<std::pair<double, double>> summary;
+    for (double tilt : tilts) {
+        Tally row;
+        for (double size : Sizes)
+            for (double blur : Blurs) {
+                Tally t = cell(book, rng, tilt, size, blur, frames);
+                std::printf("%5.0f %5.2f %4.1f | %5.1f%% %6d %6d | %7.2f\n", tilt, size, blur,
+                            t.share(), t.wrong, t.missed, t.median());
+                row.add(t);
+            }
+        std::printf("tilt %2.0f: %5.1f%% within 5 px, %d wrong, median %.2f ms\n", tilt,
+                    row.share(), row.wrong, row.median());
+        std::fflush(stdout);
+        summary.emplace_back(tilt, row.share());
+        total.add(row);
+    }
+    std::printf("%s summary:", title);
+    for (const auto& [tilt, share] : summary)
+        std::printf("  %.0f: %.1f%%", tilt, share);
+    std::printf("\n%s: %d frames, %d with a wrong page\n", title, total.frames, total.wrong);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int frames = 20, seed = 1;
+    std::string mode = "both";
+    std::vector<double> tilts = {0, 10, 20, 30, 40, 50, 60, 65, 70};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--frames")
+            frames = std::max(1, std::atoi(argv[i + 1]));
+        else if (flag == "--seed")
+            seed = std::atoi(argv[i + 1]);
+        else if (flag == "--mode")
+            mode = argv[i + 1];
+        else if (flag == "--tilts") {
+            tilts.clear();
+            for (const char* p = argv[i + 1]; *p;) {
+                char* end = nullptr;
+                const double v = std::strtod(p, &end);
+                if (end == p)
+                    break;
+                tilts.push_back(v);
+                p = *end == ',' ? end + 1 : end;
+            }
+        } else {
+            std::fprintf(stderr, "usage: ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] "
+                                 "[--mode recognition|tracking|both]\n");
+            return 1;
+        }
+    }
+    cv::setNumThreads(cv::getNumberOfCPUs());
+    bool real = false;
+    Book book;
+    book.pages = artest::loadPages(20, &real);
+    const auto started = std::chrono::steady_clock::now();
+    PageDataset dataset;
+    DatasetBuilder builder;
+    for (size_t i = 0; i < book.pages.size(); ++i) {
+        dataset.add(*builder.measure(std::to_string(i), book.pages[i], 2000, 1351));
+        for (int c = 0; c < 3; ++c)
+            book.colorings.resize(book.pages.size()),
+                book.colorings[i].push_back(
+                    artest::colorIn(book.pages[i], int(i) * 10 + c + seed * 1000));
+    }
+    book.recognizer = std::make_shared<PageRecognizer>(std::move(dataset));
+    std::printf("pages: %s; dataset and recognizer ready in %.1f s\n",
+                real ? "the generated book" : "procedural",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (mode == "recognition" || mode == "both")
+        table("recognition", book, tilts, frames, seed, recognitionCell);
+    if (mode == "tracking" || mode == "both")
+        table("tracking", book, tilts, std::max(1, frames / 4), seed + 1, trackingCell);
+    return 0;
+}

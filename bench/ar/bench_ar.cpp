@@ -1,0 +1,147 @@
+// Speed of the page tracker on one core: recognising a 640 x 480 frame against the 20 pages
+// (goal: 15 ms), and following a page once found (goal: 3 ms).
+//   bench_ar [--benchmark_filter=...]
+// The generated pages in the build's asset folder are used when present, else procedural ones
+// (BRIMVALE_PAGES_DIR points at another folder of pages).
+
+#include "engine/ar/DatasetBuilder.h"
+#include "engine/ar/PageTracker.h"
+#include "tests/ar/support/SyntheticScene.h"
+
+#include <opencv2/core/utility.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace bv {
+namespace {
+
+struct Bench {
+    std::vector<cv::Mat> pages;
+    std::shared_ptr<const PageRecognizer> recognizer;
+    std::vector<artest::SyntheticFrame> sights; // one page each, varied
+    std::vector<int> sightPages;
+    std::vector<cv::Mat> desks; // no page
+};
+
+const Bench& bench() {
+    static const Bench b = [] {
+        cv::setNumThreads(1);
+        Bench s;
+        s.pages = artest::loadPages(20);
+        PageDataset dataset;
+        DatasetBuilder builder;
+        for (size_t i = 0; i < s.pages.size(); ++i)
+            dataset.add(*builder.measure(std::to_string(i), s.pages[i], 2000, 1351));
+        s.recognizer = std::make_shared<PageRecognizer>(std::move(dataset));
+        cv::RNG rng(3);
+        for (int i = 0; i < 16; ++i) {
+            const int page = (i * 7) % 20;
+            const auto view =
+                artest::randomView(rng, 10.0 * (i % 6), 0.5 + 0.1 * (i % 4), 0.3 * (i % 4));
+            s.sights.push_back(artest::renderView(artest::colorIn(s.pages[size_t(page)], i),
+                                                  artest::makeDesk({640, 480}, i), view,
+                                                  uint64_t(i)));
+            s.sightPages.push_back(page);
+            s.desks.push_back(artest::makeDesk({640, 480}, 100 + i, i % 2 == 0));
+        }
+        return s;
+    }();
+    return b;
+}
+
+// A frame with a page in it: ink picture, features, matching, verification, alignment.
+void BM_RecognizePage(benchmark::State& state) {
+    const Bench& b = bench();
+    cv::setNumThreads(1);
+    size_t i = 0, found = 0, right = 0;
+    RecognizerStats sum;
+    for (auto _ : state) {
+        const artest::SyntheticFrame& frame = b.sights[i % b.sights.size()];
+        cv::Mat ink;
+        FeatureExtractor::inkImage(frame.bgr, ink);
+        const auto detections = b.recognizer->detect(ink, 1);
+        const RecognizerStats& st = b.recognizer->lastStats();
+        sum.featureMs += st.featureMs, sum.matchMs += st.matchMs, sum.verifyMs += st.verifyMs;
+        sum.alignMs += st.alignMs, sum.ransacMs += st.ransacMs, sum.guidedMs += st.guidedMs;
+        sum.correlationMs += st.correlationMs, sum.indexMs += st.indexMs;
+        found += !detections.empty();
+        right += !detections.empty() && detections[0].target == b.sightPages[i % b.sights.size()];
+        benchmark::DoNotOptimize(detections.data());
+        ++i;
+    }
+    state.counters["found"] = double(found) / double(i);
+    state.counters["right"] = double(right) / double(i);
+    // where the time goes, milliseconds per frame
+    state.counters["features"] = sum.featureMs / double(i);
+    state.counters["matching"] = sum.matchMs / double(i);
+    state.counters["verifying"] = sum.verifyMs / double(i);
+    state.counters["aligning"] = sum.alignMs / double(i);
+    state.counters["fitting"] = sum.ransacMs / double(i);
+    state.counters["guided"] = sum.guidedMs / double(i);
+    state.counters["correlating"] = sum.correlationMs / double(i);
+    state.counters["index"] = sum.indexMs / double(i);
+}
+BENCHMARK(BM_RecognizePage)->Unit(benchmark::kMillisecond);
+
+// The picture every step works on, from a camera frame.
+void BM_InkImage(benchmark::State& state) {
+    const Bench& b = bench();
+    cv::setNumThreads(1);
+    cv::Mat ink;
+    size_t i = 0;
+    for (auto _ : state) {
+        FeatureExtractor::inkImage(b.sights[i++ % b.sights.size()].bgr, ink);
+        benchmark::DoNotOptimize(ink.data);
+    }
+}
+BENCHMARK(BM_InkImage)->Unit(benchmark::kMillisecond);
+
+// A frame without any page: what the tracker spends while it looks.
+void BM_RecognizeNothing(benchmark::State& state) {
+    const Bench& b = bench();
+    cv::setNumThreads(1);
+    size_t i = 0;
+    for (auto _ : state) {
+        cv::Mat ink;
+        FeatureExtractor::inkImage(b.desks[i++ % b.desks.size()], ink);
+        benchmark::DoNotOptimize(b.recognizer->detect(ink, 1).size());
+    }
+}
+BENCHMARK(BM_RecognizeNothing)->Unit(benchmark::kMillisecond);
+
+// A found page followed through a slow sweep, one frame per iteration.
+void BM_TrackPage(benchmark::State& state) {
+    const Bench& b = bench();
+    cv::setNumThreads(1);
+    const int page = 6;
+    const cv::Mat colored = artest::colorIn(b.pages[page], 1);
+    const cv::Mat desk = artest::makeDesk({640, 480}, 7);
+    std::vector<cv::Mat> frames;
+    const int steps = 60;
+    for (int k = 0; k < steps; ++k) {
+        const double t = 0.5 - 0.5 * std::cos(2 * CV_PI * k / steps); // there and back again
+        artest::ViewParams v;
+        v.pageWidth = 0.6 + 0.15 * t;
+        v.rollDeg = 30 * t;
+        v.tiltDeg = 35 * t;
+        v.shift = {-50 + 100 * t, 20 - 40 * t};
+        v.noiseSigma = 2;
+        v.blurSigma = 0.6;
+        frames.push_back(artest::renderView(colored, desk, v, uint64_t(k)).bgr);
+    }
+    PageTracker tracker(b.recognizer);
+    tracker.process(frames[0]); // found
+    size_t i = 1, followed = 0, processed = 0;
+    for (auto _ : state) {
+        const auto seen = tracker.process(frames[i++ % frames.size()]);
+        followed += seen.size() == 1 && seen[0].status == TrackingStatus::Tracked;
+        ++processed;
+    }
+    state.counters["tracked"] = double(followed) / double(processed);
+}
+BENCHMARK(BM_TrackPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace bv
