@@ -45,25 +45,25 @@ struct TargetSpec {
 };
 
 // NAME=IMAGE[@WxH]; a trailing "@<number>x<number>" is the size, any other '@' is the file's
-bool parseTarget(const std::string& text, TargetSpec& spec) {
+bool parseTarget(const std::string& text, TargetSpec& wanted) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
         return false;
-    spec.name = text.substr(0, eq);
-    spec.image = text.substr(eq + 1);
-    const size_t at = spec.image.rfind('@');
+    wanted.name = text.substr(0, eq);
+    wanted.image = text.substr(eq + 1);
+    const size_t at = wanted.image.rfind('@');
     if (at != std::string::npos) {
-        const std::string size = spec.image.substr(at + 1);
+        const std::string size = wanted.image.substr(at + 1);
         const size_t x = size.find_first_of("xX");
         float w = 0, h = 0;
         if (x != std::string::npos && parseFloat(size.substr(0, x), w) &&
             parseFloat(size.substr(x + 1), h)) {
-            spec.width = w;
-            spec.height = h;
-            spec.image = spec.image.substr(0, at);
+            wanted.width = w;
+            wanted.height = h;
+            wanted.image = wanted.image.substr(0, at);
         }
     }
-    return !spec.image.empty();
+    return !wanted.image.empty();
 }
 
 std::string jsonString(const std::string& text) {
@@ -113,50 +113,50 @@ int runDatasetCommand(const std::vector<std::string>& given) {
         return UsageError;
     }
     std::string out;
-    std::vector<TargetSpec> specs;
+    std::vector<TargetSpec> wantedTargets;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--out" && i + 1 < args.size()) {
             out = args[++i];
         } else if (args[i] == "--target" && i + 1 < args.size()) {
-            TargetSpec spec;
-            if (!parseTarget(args[++i], spec)) {
+            TargetSpec wanted;
+            if (!parseTarget(args[++i], wanted)) {
                 Log::info("dataset build: \"" + args[i] + "\" is not NAME=IMAGE[@WxH]");
                 return UsageError;
             }
-            specs.push_back(spec);
+            wantedTargets.push_back(wanted);
         } else {
             Log::info("dataset build: unexpected \"" + args[i] + "\"");
             Log::info(DatasetUsage);
             return UsageError;
         }
     }
-    if (out.empty() || specs.empty()) {
+    if (out.empty() || wantedTargets.empty()) {
         Log::info(DatasetUsage);
         return UsageError;
     }
     std::set<std::string> names;
-    for (const TargetSpec& spec : specs)
-        if (!names.insert(spec.name).second) {
-            Log::info("dataset build: the target name \"" + spec.name + "\" is given twice");
+    for (const TargetSpec& wanted : wantedTargets)
+        if (!names.insert(wanted.name).second) {
+            Log::info("dataset build: the target name \"" + wanted.name + "\" is given twice");
             return UsageError;
         }
     DatasetBuilder builder;
     PageDataset dataset;
     size_t features = 0;
-    for (const TargetSpec& spec : specs) {
+    for (const TargetSpec& wanted : wantedTargets) {
         cv::Mat picture;
         try {
-            picture = cv::imread(spec.image, cv::IMREAD_COLOR);
+            picture = cv::imread(wanted.image, cv::IMREAD_COLOR);
         } catch (const cv::Exception&) {
         }
         if (picture.empty()) {
-            Log::info("dataset build: page image \"" + spec.image + "\" cannot be read");
+            Log::info("dataset build: page image \"" + wanted.image + "\" cannot be read");
             return InputError;
         }
         std::optional<PageTarget> target =
-            builder.measure(spec.name, picture, spec.width, spec.height);
+            builder.measure(wanted.name, picture, wanted.width, wanted.height);
         if (!target) {
-            Log::info("dataset build: page image \"" + spec.image + "\" gives no usable target");
+            Log::info("dataset build: page image \"" + wanted.image + "\" gives no usable target");
             return InputError;
         }
         features += target->points.size();

@@ -66,7 +66,7 @@ void CameraSource::close() {
         capture_.reset();
     }
     kind_ = Kind::None;
-    spec_.clear();
+    sourceName_.clear();
     still_.release();
     folder_.clear();
     next_ = 0;
@@ -74,13 +74,13 @@ void CameraSource::close() {
     stoppedLogged_ = false;
 }
 
-bool CameraSource::openVideo(const std::string& spec, bool webcam) {
+bool CameraSource::openVideo(const std::string& sourceName, bool webcam) {
     capture_ = std::make_unique<cv::VideoCapture>();
     try {
         if (webcam)
-            capture_->open(std::stoi(spec));
-        else if (!capture_->open(spec, cv::CAP_FFMPEG))
-            capture_->open(spec);
+            capture_->open(std::stoi(sourceName));
+        else if (!capture_->open(sourceName, cv::CAP_FFMPEG))
+            capture_->open(sourceName);
     } catch (const std::exception&) {
     }
     bool opened = false;
@@ -96,61 +96,61 @@ bool CameraSource::openVideo(const std::string& spec, bool webcam) {
     return true;
 }
 
-bool CameraSource::open(const std::string& spec) {
+bool CameraSource::open(const std::string& sourceName) {
     close();
     const bool digits =
-        !spec.empty() && spec.size() <= 3 &&
-        std::all_of(spec.begin(), spec.end(), [](char c) { return c >= '0' && c <= '9'; });
+        !sourceName.empty() && sourceName.size() <= 3 &&
+        std::all_of(sourceName.begin(), sourceName.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) {
-        if (!openVideo(spec, true)) {
-            Log::info("Camera " + spec + " cannot be opened");
+        if (!openVideo(sourceName, true)) {
+            Log::info("Camera " + sourceName + " cannot be opened");
             return false;
         }
-        spec_ = spec;
+        sourceName_ = sourceName;
         return true;
     }
     std::error_code ec;
-    const std::filesystem::path path(spec);
+    const std::filesystem::path path(sourceName);
     if (std::filesystem::is_directory(path, ec)) {
         for (const auto& entry : std::filesystem::directory_iterator(path, ec))
             if (entry.is_regular_file(ec) && isPictureFile(entry.path().string()))
                 folder_.push_back(entry.path().string());
         std::sort(folder_.begin(), folder_.end());
         if (folder_.empty()) {
-            Log::info("Camera source \"" + spec +
+            Log::info("Camera source \"" + sourceName +
                       "\" cannot be opened: the folder holds no pictures");
             return false;
         }
         kind_ = Kind::Folder;
-        spec_ = spec;
+        sourceName_ = sourceName;
         return true;
     }
     if (!std::filesystem::is_regular_file(path, ec)) {
-        Log::info("Camera source \"" + spec + "\" cannot be opened: no such file");
+        Log::info("Camera source \"" + sourceName + "\" cannot be opened: no such file");
         return false;
     }
-    if (isPictureFile(spec)) {
-        still_ = readPicture(spec);
+    if (isPictureFile(sourceName)) {
+        still_ = readPicture(sourceName);
         if (still_.empty()) {
-            Log::info("Camera source \"" + spec + "\" cannot be opened: not a readable picture");
+            Log::info("Camera source \"" + sourceName + "\" cannot be opened: not a readable picture");
             return false;
         }
         kind_ = Kind::Still;
-        spec_ = spec;
+        sourceName_ = sourceName;
         return true;
     }
-    if (!openVideo(spec, false)) {
-        Log::info("Camera source \"" + spec + "\" cannot be opened: not a readable video");
+    if (!openVideo(sourceName, false)) {
+        Log::info("Camera source \"" + sourceName + "\" cannot be opened: not a readable video");
         return false;
     }
-    spec_ = spec;
+    sourceName_ = sourceName;
     return true;
 }
 
 void CameraSource::openPushed() {
     close();
     kind_ = Kind::Pushed;
-    spec_ = "pushed";
+    sourceName_ = "pushed";
 }
 
 void CameraSource::push(const cv::Mat& picture) {
@@ -203,7 +203,7 @@ bool CameraSource::read(cv::Mat& bgr) {
         }
         if (!ok || !toBgr(frame, bgr)) {
             if (!stoppedLogged_)
-                Log::info("Camera source \"" + spec_ + "\" delivers no pictures");
+                Log::info("Camera source \"" + sourceName_ + "\" delivers no pictures");
             stoppedLogged_ = true;
             return false;
         }

@@ -27,9 +27,9 @@ public:
     CameraSource(const CameraSource&) = delete;
     CameraSource& operator=(const CameraSource&) = delete;
 
-    // `spec`: digits for a webcam index ("0"), else a picture, a folder or a video file.
+    // `sourceName`: digits for a webcam index ("0"), else a picture, a folder or a video file.
     // False (logged) when it cannot be opened; the source is then closed.
-    bool open(const std::string& spec);
+    bool open(const std::string& sourceName);
     // Makes this a source of pushed frames; it reads nothing until the first push.
     void openPushed();
     void close();
@@ -44,16 +44,16 @@ public:
 
     Kind kind() const { return kind_; }
     bool isOpen() const { return kind_ != Kind::None; }
-    const std::string& spec() const { return spec_; }
+    const std::string& sourceName() const { return sourceName_; }
     long picturesRead() const { return read_; } // since it was opened
 
     static bool isPictureFile(const std::string& path);
 
 private:
-    bool openVideo(const std::string& spec, bool webcam);
+    bool openVideo(const std::string& sourceName, bool webcam);
 
     Kind kind_ = Kind::None;
-    std::string spec_;
+    std::string sourceName_;
     std::unique_ptr<cv::VideoCapture> capture_;
     cv::Mat still_;                   // still and pushed sources
     std::vector<std::string> folder_; // folder sources: picture files in name order

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace bv {
 namespace {
@@ -78,6 +79,7 @@ void detectAcrossScales(const cv::Mat& view, const cv::Mat& mask, int levels, in
             break;
         cv::Mat scaled, scaledMask;
         cv::resize(view, scaled, size, 0, 0, cv::INTER_AREA);
+        if (getenv("SOFT")) cv::GaussianBlur(scaled, scaled, cv::Size(0, 0), atof(getenv("SOFT")));
         cv::resize(mask, scaledMask, size, 0, 0, cv::INTER_NEAREST);
         // paper all round: the detector skips a margin at the picture's edge, and without it the
         // border of the page, often its busiest part, would never be measured

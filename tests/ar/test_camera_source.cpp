@@ -86,7 +86,7 @@ TEST(CameraSource, WhatCannotBeOpenedIsSaidInOneLine) {
     std::ofstream(folder / "fake.png") << "this is text";
     fs::create_directories(folder / "empty");
     struct Case {
-        std::string spec, what;
+        std::string sourceName, what;
     };
     const std::vector<Case> cases = {
         {(folder / "missing.png").string(), "no such file"},
@@ -95,15 +95,15 @@ TEST(CameraSource, WhatCannotBeOpenedIsSaidInOneLine) {
         {(folder / "fake.png").string() + ".mp4", "no such file"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.sourceName);
         LogCapture log;
         CameraSource source;
-        EXPECT_FALSE(source.open(c.spec));
+        EXPECT_FALSE(source.open(c.sourceName));
         EXPECT_FALSE(source.isOpen());
         cv::Mat picture;
         EXPECT_FALSE(source.read(picture));
         ASSERT_EQ(log.lines().size(), 1u);
-        EXPECT_NE(log.lines()[0].find(c.spec), std::string::npos);
+        EXPECT_NE(log.lines()[0].find(c.sourceName), std::string::npos);
         EXPECT_NE(log.lines()[0].find(c.what), std::string::npos) << log.lines()[0];
     }
 }
