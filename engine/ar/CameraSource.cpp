@@ -98,9 +98,9 @@ bool CameraSource::openVideo(const std::string& sourceName, bool webcam) {
 
 bool CameraSource::open(const std::string& sourceName) {
     close();
-    const bool digits =
-        !sourceName.empty() && sourceName.size() <= 3 &&
-        std::all_of(sourceName.begin(), sourceName.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits = !sourceName.empty() && sourceName.size() <= 3 &&
+                        std::all_of(sourceName.begin(), sourceName.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
     if (digits) {
         if (!openVideo(sourceName, true)) {
             Log::info("Camera " + sourceName + " cannot be opened");
@@ -132,7 +132,8 @@ bool CameraSource::open(const std::string& sourceName) {
     if (isPictureFile(sourceName)) {
         still_ = readPicture(sourceName);
         if (still_.empty()) {
-            Log::info("Camera source \"" + sourceName + "\" cannot be opened: not a readable picture");
+            Log::info("Camera source \"" + sourceName +
+                      "\" cannot be opened: not a readable picture");
             return false;
         }
         kind_ = Kind::Still;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace bv {
 namespace {
@@ -58,10 +57,11 @@ std::vector<int> spreadSelection(const std::vector<cv::KeyPoint>& keypoints, cv:
 }
 
 // Keypoints of one view at every pyramid level. Each pair of levels is drawn from the view itself
-// with INTER_AREA: a camera sees a small page smoothly, while a pyramid of plain resizes stays
-// sharp and aliased, and its descriptors would not match the camera's.
+// with INTER_AREA and softened like a camera picture: a camera sees a small page smoothly, while a
+// pyramid of plain resizes stays sharp and aliased, and its descriptors would not match.
 void detectAcrossScales(const cv::Mat& view, const cv::Mat& mask, int levels, int fastThreshold,
-                        std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors) {
+                        double softness, std::vector<cv::KeyPoint>& keypoints,
+                        cv::Mat& descriptors) {
     FeatureSettings pair;
     pair.levels = 2;
     pair.scaleFactor = LevelScale;
@@ -79,7 +79,8 @@ void detectAcrossScales(const cv::Mat& view, const cv::Mat& mask, int levels, in
             break;
         cv::Mat scaled, scaledMask;
         cv::resize(view, scaled, size, 0, 0, cv::INTER_AREA);
-        if (getenv("SOFT")) cv::GaussianBlur(scaled, scaled, cv::Size(0, 0), atof(getenv("SOFT")));
+        if (softness > 0)
+            cv::GaussianBlur(scaled, scaled, cv::Size(0, 0), softness);
         cv::resize(mask, scaledMask, size, 0, 0, cv::INTER_NEAREST);
         // paper all round: the detector skips a margin at the picture's edge, and without it the
         // border of the page, often its busiest part, would never be measured
@@ -173,7 +174,7 @@ std::optional<PageTarget> DatasetBuilder::measure(const std::string& name, const
         std::vector<cv::KeyPoint> keypoints;
         cv::Mat descriptors;
         detectAcrossScales(viewImage, viewMask, settings_.levels, FeatureSettings{}.fastThreshold,
-                           keypoints, descriptors);
+                           settings_.softness, keypoints, descriptors);
         target.viewMaps.push_back(
             cv::Matx22f(float(toView(0, 0) * toWorking), float(toView(0, 1) * toWorking),
                         float(toView(1, 0) * toWorking), float(toView(1, 1) * toWorking)));

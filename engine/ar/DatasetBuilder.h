@@ -20,6 +20,7 @@ struct DatasetBuildSettings {
     int workingWidth = 800;   // the page is measured at this width (its aspect is kept)
     int pointsPerView = 2000; // spread over the page and the pyramid levels
     int levels = 12;          // pyramid levels on the page side, scale 1.2 apart
+    double softness = 1.0;    // Gaussian sigma in pixels of every level: a camera's focus
     int referenceWidth = 640; // the page picture kept for alignment and checks
     std::vector<TiltedView> views = {{0, 0}, {60, 0}, {60, 45}, {60, 90}, {60, 135}};
 };

@@ -489,7 +489,8 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
 std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPages,
                                                   const std::vector<int>& ignore) const {
     std::vector<PageDetection> found;
-    if (ink.empty() || dataset_.empty())
+    // a picture this small holds no recognisable page (and the detector needs a margin)
+    if (ink.cols < 64 || ink.rows < 64 || dataset_.empty())
         return found;
     CV_Assert(ink.type() == CV_8UC1);
     using Clock = CpuClock;

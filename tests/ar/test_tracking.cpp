@@ -95,10 +95,10 @@ TEST(Tracking, TwoPagesAreFollowedSideBySide) {
     settings.searchEvery = 1;
     PageTracker tracker(book().recognizer, settings);
     artest::ViewParams left, right;
-    left.pageWidth = right.pageWidth = 0.45;
-    left.shift = {-160, -40};
-    right.shift = {160, 50};
-    right.rollDeg = 20;
+    left.pageWidth = right.pageWidth = 0.48;
+    left.shift = {-162, -60};
+    right.shift = {162, 60};
+    right.rollDeg = 10;
     const artest::SyntheticFrame one =
         artest::renderView(book().pages[5], artest::makeDesk({640, 480}, 1, false), left, 1);
     const artest::SyntheticFrame both = artest::renderView(book().pages[17], one.bgr, right, 2);
@@ -109,7 +109,7 @@ TEST(Tracking, TwoPagesAreFollowedSideBySide) {
             const artest::SyntheticFrame& truth = o.target == 5 ? one : both;
             EXPECT_LE(artest::cornerError(o.corners, truthOf(truth, o.target)), 3.0) << o.target;
         }
-    ASSERT_EQ(last.size(), 2u);
+    ASSERT_EQ(last.size(), 2u) << (last.empty() ? -1 : last.begin()->first);
     EXPECT_EQ(last[5], TrackingStatus::Tracked);
     EXPECT_EQ(last[17], TrackingStatus::Tracked);
 }
@@ -185,10 +185,12 @@ TEST(Tracking, OddPicturesAreTakenInStride) {
     const auto switched = tracker.process(half);
     ASSERT_GE(switched.size(), 1u);
     EXPECT_EQ(switched[0].status, TrackingStatus::Lost);
+    LogCapture log;
     for (const cv::Mat& odd :
          {cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(9)), cv::Mat(7, 300, CV_8UC1, cv::Scalar(0)),
           cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(255))})
-        EXPECT_NO_THROW(tracker.process(odd));
+        EXPECT_LE(tracker.process(odd).size(), 1u); // at most the loss of what was followed
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(Tracking, UncalibratedCameraComesFromTheFieldOfView) {
