@@ -119,48 +119,58 @@ template <> struct FieldCodec<Quat> {
     }
 };
 
+namespace detail {
+// Reads an object path now and binds it once every object of the scene exists: `bind` gets the
+// resolved object (or null) and returns the error to report, empty when all is well.
+template <class Bind>
+bool readObjectPath(const nlohmann::json& j, FieldContext& ctx, Bind bind, bool& isNull) {
+    isNull = j.is_null();
+    if (isNull) return true;
+    if (!j.is_string()) {
+        ctx.error(ctx.pointer, "expected an object path");
+        return false;
+    }
+    std::string path = j.get<std::string>(), where = ctx.pointer;
+    FieldContext* c = &ctx;
+    ctx.defer([=] {
+        GameObject* obj = c->resolveObject(path);
+        std::string problem = bind(obj, path);
+        if (!obj) problem = "no object at path \"" + path + "\"";
+        if (!problem.empty()) c->error(where, problem);
+    });
+    return true;
+}
+} // namespace detail
+
 template <> struct FieldCodec<GameObject*> {
     static bool read(const nlohmann::json& j, GameObject*& out, FieldContext& ctx) {
-        if (j.is_null()) {
-            out = nullptr;
-            return true;
-        }
-        if (!j.is_string()) {
-            ctx.error(ctx.pointer, "expected an object path");
-            return false;
-        }
-        std::string path = j.get<std::string>(), where = ctx.pointer;
         GameObject** slot = &out;
-        FieldContext* c = &ctx;
-        ctx.defer([=] {
-            *slot = c->resolveObject(path);
-            if (!*slot) c->error(where, "no object at path \"" + path + "\"");
-        });
-        return true;
+        bool isNull = false;
+        bool ok = detail::readObjectPath(
+            j, ctx, [slot](GameObject* obj, const std::string&) {
+                *slot = obj;
+                return std::string();
+            },
+            isNull);
+        if (isNull) out = nullptr;
+        return ok;
     }
 };
 
 template <class T>
 struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static bool read(const nlohmann::json& j, T*& out, FieldContext& ctx) {
-        if (j.is_null()) {
-            out = nullptr;
-            return true;
-        }
-        if (!j.is_string()) {
-            ctx.error(ctx.pointer, "expected an object path");
-            return false;
-        }
-        std::string path = j.get<std::string>(), where = ctx.pointer;
         T** slot = &out;
-        FieldContext* c = &ctx;
-        ctx.defer([=] {
-            GameObject* obj = c->resolveObject(path);
-            *slot = obj ? obj->getComponent<T>() : nullptr;
-            if (!obj) c->error(where, "no object at path \"" + path + "\"");
-            else if (!*slot) c->error(where, "object \"" + path + "\" has no such component");
-        });
-        return true;
+        bool isNull = false;
+        bool ok = detail::readObjectPath(
+            j, ctx, [slot](GameObject* obj, const std::string& path) {
+                *slot = obj ? obj->getComponent<T>() : nullptr;
+                return obj && !*slot ? "object \"" + path + "\" has no such component"
+                                     : std::string();
+            },
+            isNull);
+        if (isNull) out = nullptr;
+        return ok;
     }
 };
 
