@@ -313,22 +313,27 @@ SyntheticFrame renderView(const cv::Mat& page, const cv::Mat& desk, const ViewPa
     cv::resize(canvas, small, frameSize, 0, 0, cv::INTER_AREA);
     small.convertTo(small, CV_32FC3);
 
-    // light: overall gain and a ramp across the frame
-    cv::Mat light(frameSize, CV_32F);
-    for (int x = 0; x < frameSize.width; ++x)
-        light.col(x).setTo(view.gain * (1.0 + view.gradient * (double(x) / frameSize.width - 0.5)));
-    cv::cvtColor(light, light, cv::COLOR_GRAY2BGR);
-    small = small.mul(light);
-    if (view.blurSigma > 0)
-        cv::GaussianBlur(small, small, cv::Size(0, 0), view.blurSigma);
-    if (view.noiseSigma > 0) {
-        cv::Mat noise(frameSize, CV_32FC3);
-        cv::RNG rng(noiseSeed);
-        rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(view.noiseSigma));
-        small += noise;
-    }
+    applyCameraLook(small, view.gain, view.gradient, view.blurSigma, view.noiseSigma, noiseSeed);
     small.convertTo(frame.bgr, CV_8UC3);
     return frame;
+}
+
+void applyCameraLook(cv::Mat& picture, double gain, double gradient, double blurSigma,
+                     double noiseSigma, uint64_t noiseSeed) {
+    const cv::Size size = picture.size();
+    cv::Mat light(size, CV_32F);
+    for (int x = 0; x < size.width; ++x)
+        light.col(x).setTo(gain * (1.0 + gradient * (double(x) / size.width - 0.5)));
+    cv::cvtColor(light, light, cv::COLOR_GRAY2BGR);
+    picture = picture.mul(light);
+    if (blurSigma > 0)
+        cv::GaussianBlur(picture, picture, cv::Size(0, 0), blurSigma);
+    if (noiseSigma > 0) {
+        cv::Mat noise(size, CV_32FC3);
+        cv::RNG rng(noiseSeed);
+        rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(noiseSigma));
+        picture += noise;
+    }
 }
 
 } // namespace bv::artest

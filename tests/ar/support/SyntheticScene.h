@@ -62,6 +62,11 @@ SyntheticFrame renderView(const cv::Mat& page, const cv::Mat& desk, const ViewPa
 // Largest corner distance, pixels.
 double cornerError(const PageCorners& a, const PageCorners& b);
 
+// What a camera adds to a picture (three float channels, modified in place): an overall gain with
+// a ramp across the frame, focus blur and sensor noise.
+void applyCameraLook(cv::Mat& picture, double gain, double gradient, double blurSigma,
+                     double noiseSigma, uint64_t noiseSeed);
+
 // A view that keeps the whole page inside the frame, for the given tilt and size; the rest
 // (directions, roll, position, light) drawn from `rng`.
 ViewParams randomView(cv::RNG& rng, double tiltDeg, double pageWidth, double blurSigma,

@@ -1,5 +1,7 @@
 #include "tests/capture/support/CapturePictures.h"
 
+#include "tests/ar/support/SyntheticScene.h"
+
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -63,19 +65,7 @@ CameraPicture photograph(const cv::Mat& page, const cv::Mat& desk, const CameraV
     canvas.convertTo(c32, CV_32FC3);
     cv::Mat blended = w32.mul(alpha) + c32.mul(cv::Scalar::all(1.0) - alpha), small;
     cv::resize(blended, small, size, 0, 0, cv::INTER_AREA);
-    cv::Mat light(size, CV_32F);
-    for (int x = 0; x < size.width; ++x)
-        light.col(x).setTo(view.gain * (1.0 + view.gradient * (double(x) / size.width - 0.5)));
-    cv::cvtColor(light, light, cv::COLOR_GRAY2RGB);
-    small = small.mul(light);
-    if (view.blur > 0)
-        cv::GaussianBlur(small, small, cv::Size(0, 0), view.blur);
-    if (view.noise > 0) {
-        cv::Mat noise(size, CV_32FC3);
-        cv::RNG rng(noiseSeed);
-        rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(view.noise));
-        small += noise;
-    }
+    bv::artest::applyCameraLook(small, view.gain, view.gradient, view.blur, view.noise, noiseSeed);
     small.convertTo(pic.rgb, CV_8UC3);
     return pic;
 }
