@@ -66,12 +66,7 @@ bool CameraRenderer::ensureGpu() {
     if (generation_ == GlContext::generation() && white_)
         return true;
     generation_ = GlContext::generation();
-    gl::GenTextures(1, &white_);
-    gl::BindTexture(GL_TEXTURE_2D, white_);
-    const uint8_t px[4] = {255, 255, 255, 255};
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    white_ = gl::makeWhiteTexture();
     const float quad[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
     gl::GenVertexArrays(1, &quadVao_);
     gl::GenBuffers(1, &quadVbo_);

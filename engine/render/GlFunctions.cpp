@@ -21,4 +21,15 @@ bool loadFunctions(ProcLoader load, const char** missing) {
     return true;
 }
 
+unsigned makeWhiteTexture() {
+    unsigned tex = 0;
+    GenTextures(1, &tex);
+    BindTexture(GL_TEXTURE_2D, tex);
+    const uint8_t px[4] = {255, 255, 255, 255};
+    TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return tex;
+}
+
 } // namespace bv::gl

@@ -90,4 +90,7 @@ using ProcLoader = void* (*)(const char* name);
 // Fills every entry from `load`; false (and the missing name in `missing`) when one is absent.
 bool loadFunctions(ProcLoader load, const char** missing);
 
+// A 1x1 opaque white texture: what untextured draws sample.
+unsigned makeWhiteTexture();
+
 } // namespace bv::gl

@@ -104,12 +104,7 @@ bool SpriteBatch::ensureGpu() {
     gl::EnableVertexAttribArray(2);
     gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                             reinterpret_cast<void*>(offsetof(Vertex, color)));
-    gl::GenTextures(1, &white_);
-    gl::BindTexture(GL_TEXTURE_2D, white_);
-    const uint8_t px[4] = {255, 255, 255, 255};
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    white_ = gl::makeWhiteTexture();
     return true;
 }
 
