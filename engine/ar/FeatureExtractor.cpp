@@ -1,9 +1,9 @@
 #include "engine/ar/FeatureExtractor.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <array>
 
 namespace bv {
 
@@ -21,11 +21,26 @@ void FeatureExtractor::inkImage(const cv::Mat& picture, cv::Mat& ink) {
         const int channels = picture.channels();
         CV_Assert(channels == 3 || channels == 4);
         brightest.create(picture.size(), CV_8UC1);
+        const int cols = picture.cols; // a local: stores through uint8_t* may alias a member
         for (int y = 0; y < picture.rows; ++y) {
-            const uint8_t* in = picture.ptr<uint8_t>(y);
-            uint8_t* out = brightest.ptr<uint8_t>(y);
-            for (int x = 0; x < picture.cols; ++x, in += channels)
-                out[x] = std::max(in[0], std::max(in[1], in[2]));
+            const uint8_t* __restrict in = picture.ptr<uint8_t>(y);
+            uint8_t* __restrict out = brightest.ptr<uint8_t>(y);
+            // separate loops per layout so each one vectorises
+            if (channels == 3) {
+                int x = 0;
+#if CV_SIMD128
+                for (; x + 16 <= cols; x += 16) {
+                    cv::v_uint8x16 b, g, r;
+                    cv::v_load_deinterleave(in + 3 * x, b, g, r);
+                    cv::v_store(out + x, cv::v_max(b, cv::v_max(g, r)));
+                }
+#endif
+                for (; x < cols; ++x)
+                    out[x] = std::max(in[3 * x], std::max(in[3 * x + 1], in[3 * x + 2]));
+            } else {
+                for (int x = 0; x < cols; ++x)
+                    out[x] = std::max(in[4 * x], std::max(in[4 * x + 1], in[4 * x + 2]));
+            }
         }
     }
     // Relative to the paper around it: the local white is the brightest value nearby (found on
@@ -39,19 +54,16 @@ void FeatureExtractor::inkImage(const cv::Mat& picture, cv::Mat& ink) {
     cv::blur(white, white, cv::Size(5, 5));
     cv::resize(white, white, picture.size(), 0, 0, cv::INTER_LINEAR);
     // linear up to 90 percent of the local white, which is where paper saturates
-    static const std::array<uint32_t, 256> gain = [] {
-        std::array<uint32_t, 256> g{};
-        for (int w = 0; w < 256; ++w)
-            g[size_t(w)] = uint32_t((283u << 16) / uint32_t(std::max(w, 24)));
-        return g;
-    }();
     ink.create(picture.size(), CV_8UC1);
+    const int cols = picture.cols;
     for (int y = 0; y < picture.rows; ++y) {
-        const uint8_t* b = brightest.ptr<uint8_t>(y);
-        const uint8_t* w = white.ptr<uint8_t>(y);
-        uint8_t* out = ink.ptr<uint8_t>(y);
-        for (int x = 0; x < picture.cols; ++x)
-            out[x] = uint8_t(std::min<uint32_t>(255u, (uint32_t(b[x]) * gain[w[x]]) >> 16));
+        const uint8_t* __restrict b = brightest.ptr<uint8_t>(y);
+        const uint8_t* __restrict w = white.ptr<uint8_t>(y);
+        uint8_t* __restrict out = ink.ptr<uint8_t>(y);
+        for (int x = 0; x < cols; ++x) {
+            const float gain = 283.0f / float(std::max<int>(w[x], 24));
+            out[x] = uint8_t(std::min(255.0f, float(b[x]) * gain));
+        }
     }
 }
 

@@ -445,17 +445,22 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
         }
     }
     stats_.guidedMs += since(clock);
+    RecognizerStats::Attempt& attempt = stats_.attempts.back();
+    attempt.inliers = inliers;
     if (inliers < settings_.minInliers)
         return false;
+    attempt.stage = 2;
     // a cheap look before the alignment when the evidence is thin: a wrong page that shares the
     // common drawing gets this far
     if (inliers < 4 * settings_.minInliers) {
         clock = Clock::now();
         const float rough = correlation(ink, refined, target);
         stats_.correlationMs += since(clock);
+        attempt.correlation = rough;
         if (rough < settings_.minCorrelation * 0.5f)
             return false;
     }
+    attempt.stage = 3;
     clock = Clock::now();
     if (settings_.alignPasses > 0) {
         cv::Matx33d aligned = refined;
@@ -467,8 +472,11 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     clock = Clock::now();
     const float score = correlation(ink, refined, target);
     stats_.correlationMs += since(clock);
+    attempt.stage = 4;
+    attempt.correlation = score;
     if (score < settings_.minCorrelation)
         return false;
+    attempt.stage = 5;
 
     detection.target = target;
     detection.homography = refined;
@@ -544,11 +552,14 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     stats_.ransacMs = stats_.guidedMs = stats_.alignMs = stats_.correlationMs = 0;
     // a RANSAC fit is cheap, the confirmation is not: fit every candidate, confirm the best fits
     std::vector<Candidate> fitted;
+    stats_.attempts.clear();
     for (int t : order) {
         Candidate candidate;
         bool ok = fitCandidate(t, keypoints, agreeing[size_t(t)], ink.size(), candidate);
         if (ok)
             fitted.push_back(candidate);
+        else
+            stats_.attempts.push_back({t, 0, candidate.inliers, 0});
     }
     std::sort(fitted.begin(), fitted.end(),
               [](const Candidate& a, const Candidate& b) { return a.inliers > b.inliers; });
@@ -558,6 +569,7 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
         if (int(found.size()) >= maxPages || confirmations >= settings_.maxConfirmations)
             break;
         ++confirmations;
+        stats_.attempts.push_back({candidate.target, 1, candidate.inliers, 0});
         PageDetection detection;
         if (confirmCandidate(ink, candidate, keypoints, descriptors, detection))
             found.push_back(std::move(detection));

@@ -22,7 +22,7 @@ namespace bv {
 using PageCorners = std::array<cv::Point2f, 4>; // top-left, top-right, bottom-left, bottom-right
 
 struct RecognizerSettings {
-    FeatureSettings frameFeatures{1000, 1.2f, 8, 16};
+    FeatureSettings frameFeatures{1000, 1.2f, 3, 16};
     DescriptorIndexSettings index{};
     int maxDistance = 64;         // bits of 256
     float ratio = 0.9f;           // nearest / second nearest of another point of the same page
@@ -57,6 +57,12 @@ struct RecognizerStats {
     double indexMs = 0;                                                // part of matchMs
     double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs
     std::vector<int> matchesPerTarget;
+    // how far each fitted page got: 1 fitted, 2 guided, 3 rough look, 4 aligned, 5 reported
+    struct Attempt {
+        int target = -1, stage = 0, inliers = 0;
+        float correlation = 0;
+    };
+    std::vector<Attempt> attempts;
 };
 
 class PageRecognizer {

@@ -128,7 +128,7 @@ bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv:
     cv::calcOpticalFlowPyrLK(
         previous_, pyramid, track.framePoints, next, status, error,
         cv::Size(settings_.flowWindow, settings_.flowWindow), settings_.flowLevels,
-        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03));
     std::vector<cv::Point2f> page, frame;
     for (size_t i = 0; i < next.size(); ++i) {
         if (!status[i] || !inside(next[i], ink.size(), 1.0f))

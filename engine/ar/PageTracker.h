@@ -39,10 +39,10 @@ struct TrackerSettings {
     double verticalFovDeg = 60; // of the camera, unless calibrated intrinsics are given
     int trackPoints = 100;      // points followed per page
     int minTrackedPoints = 16;  // fewer agreeing points and flow has lost the page
-    int alignEvery = 3;         // frames between alignments with the page picture (0: never)
+    int alignEvery = 4;         // frames between alignments with the page picture (0: never)
     int searchEvery = 10;       // with fewer pages than maxTargets, frames between searches
     int lostAfterFrames = 2;    // frames without the page before it is reported lost
-    int flowWindow = 21;
+    int flowWindow = 15;
     int flowLevels = 3;
 };
 
