@@ -1,7 +1,10 @@
-// PNG encode and decode of a coloured 2000x1351 page: libspng at several settings against
-// libpng through OpenCV, in the same run. Counters: file size in bytes, and relative to libpng
-// at zlib level 6.
+// PNG encode and decode of a coloured 2000x1351 page: our writer (igzip) and fast decoder
+// against the libspng paths they replace and libpng through OpenCV, in the same run; and the
+// inflate step alone, our literal inflater against libdeflate. Counters:
+// file size in bytes, and relative to libpng at zlib level 6. One-core figures:
+//   taskset -c 3 build/bench/image/bench_image --benchmark_filter=capture
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -11,6 +14,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/image/ImageCodec.h"
+#include "engine/image/LiteralInflater.h"
+#include "engine/image/PngInternal.h"
 
 namespace {
 
@@ -90,8 +95,14 @@ Page makePage(bool cameraNoise) {
     Page made;
     cv::Mat bgr = makeColouredPage(cameraNoise);
     cv::cvtColor(bgr, made.bgra, cv::COLOR_BGR2BGRA);
+    if (cameraNoise) {
+        // the rectified picture is transparent black where the camera did not see the page
+        const std::vector<cv::Point> uncovered = {{0, 900}, {0, PageHeight}, {420, PageHeight}};
+        cv::fillPoly(made.bgra, std::vector<std::vector<cv::Point>>{uncovered},
+                     cv::Scalar(0, 0, 0, 0));
+    }
     cv::Mat rgba;
-    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(made.bgra, rgba, cv::COLOR_BGRA2RGBA);
     made.rgba = bv::Image(PageWidth, PageHeight, 4);
     std::memcpy(made.rgba.pixels.data(), rgba.data, made.rgba.pixels.size());
     std::vector<uint8_t> file;
@@ -115,7 +126,11 @@ void setSizeCounters(benchmark::State& state, const Page& p, size_t bytes) {
     state.counters["vs_libpng6"] = static_cast<double>(bytes) / p.libpng6Bytes;
 }
 
-void encodeSpng(benchmark::State& state, PageKind kind, bv::PngOptions options) {
+// The libspng writer at the settings the app used before (zlib level 1, run-length, Up).
+const bv::PngOptions OldDefault{1, bv::PngStrategy::Rle, bv::PngFilter::Up,
+                                bv::PngCompressor::Zlib};
+
+void encodePng(benchmark::State& state, PageKind kind, bv::PngOptions options) {
     const Page& p = page(kind);
     std::vector<uint8_t> out;
     for (auto _ : state) {
@@ -126,48 +141,99 @@ void encodeSpng(benchmark::State& state, PageKind kind, bv::PngOptions options) 
     setSizeCounters(state, p, out.size());
 }
 
-void decodeSpng(benchmark::State& state, PageKind kind, bv::PngOptions options) {
+enum class Decoder { Fast, Spng, OpenCv };
+
+void decodePng(benchmark::State& state, PageKind kind, bv::PngOptions written, Decoder decoder) {
     const Page& p = page(kind);
     std::vector<uint8_t> file;
-    bv::encodePng(p.rgba, file, options);
+    bv::encodePng(p.rgba, file, written);
     bv::Image image;
+    std::string error;
     for (auto _ : state) {
-        if (!bv::decodeImage(file, image))
+        bool ok = true;
+        if (decoder == Decoder::Fast) {
+            ok = bv::decodeImage(file, image);
+        } else if (decoder == Decoder::Spng) {
+            ok = bv::detail::decodePngSpng(file.data(), file.size(), image, error);
+        } else {
+            cv::Mat m = cv::imdecode(file, cv::IMREAD_UNCHANGED);
+            ok = !m.empty();
+            benchmark::DoNotOptimize(m.data);
+        }
+        if (!ok)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(image.pixels.data());
     }
     setSizeCounters(state, p, file.size());
 }
 
-// level < 0: OpenCV's own default parameters
-std::vector<int> openCvParams(int level) {
-    if (level < 0)
-        return {};
-    return {cv::IMWRITE_PNG_COMPRESSION, level};
-}
-
 void encodeOpenCv(benchmark::State& state, PageKind kind, int level) {
     const Page& p = page(kind);
     std::vector<uint8_t> out;
     for (auto _ : state) {
-        cv::imencode(".png", p.bgra, out, openCvParams(level));
+        cv::imencode(".png", p.bgra, out, {cv::IMWRITE_PNG_COMPRESSION, level});
         benchmark::DoNotOptimize(out.data());
     }
     setSizeCounters(state, p, out.size());
 }
 
-// level < 0: OpenCV's default; level 100: the file our default settings write
-void decodeOpenCv(benchmark::State& state, PageKind kind, int level) {
+// The zlib stream of a file's IDAT chunks joined, and the size it inflates to.
+struct IdatStream {
+    std::vector<uint8_t> zlib;
+    size_t inflatedBytes = 0;
+    std::vector<bv::detail::LiteralInflater::BlockStart> blockStarts; // from our index chunk
+};
+
+IdatStream idatStream(const std::vector<uint8_t>& png) {
+    IdatStream s;
+    const uint32_t width = bv::detail::readBe32(&png[16]), height = bv::detail::readBe32(&png[20]);
+    s.inflatedBytes = (size_t{width} * 4 + 1) * height;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = bv::detail::readBe32(&png[at]);
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
+            s.zlib.insert(s.zlib.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        if (std::memcmp(&png[at + 4], bv::detail::SplitIndexChunk, 4) == 0) {
+            for (size_t e = at + 8; e + 16 <= at + 8 + length; e += 16) {
+                auto be64 = [&](size_t i) {
+                    return uint64_t{bv::detail::readBe32(&png[i])} << 32 |
+                           bv::detail::readBe32(&png[i + 4]);
+                };
+                s.blockStarts.push_back({be64(e), be64(e + 8)});
+            }
+        }
+        at += 12 + size_t{length};
+    }
+    return s;
+}
+
+enum class Inflater { Literal, LiteralNoIndex, Libdeflate };
+
+// The inflate step of the decoder alone, on an RGBA file written with `written`.
+void inflateIdat(benchmark::State& state, PageKind kind, bv::PngOptions written,
+                 Inflater inflater) {
     const Page& p = page(kind);
     std::vector<uint8_t> file;
-    if (level == 100)
-        bv::encodePng(p.rgba, file);
-    else
-        cv::imencode(".png", p.bgra, file, openCvParams(level));
+    bv::encodePng(p.rgba, file, written);
+    const IdatStream s = idatStream(file);
+    std::vector<uint8_t> out(s.inflatedBytes);
+    auto literal = std::make_unique<bv::detail::LiteralInflater>();
+    libdeflate_decompressor* general = libdeflate_alloc_decompressor();
     for (auto _ : state) {
-        cv::Mat m = cv::imdecode(file, cv::IMREAD_UNCHANGED);
-        benchmark::DoNotOptimize(m.data);
+        bool ok;
+        if (inflater == Inflater::Libdeflate) {
+            ok = libdeflate_zlib_decompress(general, s.zlib.data(), s.zlib.size(), out.data(),
+                                            out.size(), nullptr) == LIBDEFLATE_SUCCESS;
+        } else {
+            const bool indexed = inflater == Inflater::Literal;
+            ok = literal->inflate(s.zlib.data(), s.zlib.size(), out.data(), out.size(),
+                                  indexed ? s.blockStarts.data() : nullptr,
+                                  indexed ? s.blockStarts.size() : 0);
+        }
+        if (!ok)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
     }
+    libdeflate_free_decompressor(general);
     setSizeCounters(state, p, file.size());
 }
 
@@ -189,64 +255,53 @@ const char* filterName(bv::PngFilter f) {
     return "?";
 }
 
-const char* strategyName(bv::PngStrategy s) {
-    switch (s) {
-    case bv::PngStrategy::Default:
-        return "default";
-    case bv::PngStrategy::Filtered:
-        return "filtered";
-    case bv::PngStrategy::HuffmanOnly:
-        return "huffman";
-    case bv::PngStrategy::Rle:
-        return "rle";
-    case bv::PngStrategy::Fixed:
-        return "fixed";
-    }
-    return "?";
-}
-
-std::string settingName(const bv::PngOptions& o) {
-    return "level" + std::to_string(o.level) + "/" + strategyName(o.strategy) + "/" +
-           filterName(o.filter);
-}
-
 const bool registered = [] {
     using bv::PngFilter;
-    using bv::PngStrategy;
-    const bv::PngOptions settings[] = {
-        {6, PngStrategy::Default, PngFilter::Adaptive}, // what libpng does at level 6
-        {1, PngStrategy::Default, PngFilter::None},
-        {1, PngStrategy::Default, PngFilter::Sub},
-        {1, PngStrategy::Default, PngFilter::Up},
-        {1, PngStrategy::Default, PngFilter::Adaptive},
-        {2, PngStrategy::Default, PngFilter::Sub},
-        {2, PngStrategy::Default, PngFilter::Up},
-        {2, PngStrategy::Default, PngFilter::Adaptive},
-        {3, PngStrategy::Default, PngFilter::Adaptive},
-        {1, PngStrategy::Rle, PngFilter::None},
-        {1, PngStrategy::Rle, PngFilter::Sub},
-        {1, PngStrategy::Rle, PngFilter::Up},
-        {1, PngStrategy::Rle, PngFilter::Paeth},
-        {1, PngStrategy::Rle, PngFilter::Adaptive},
-        {1, PngStrategy::HuffmanOnly, PngFilter::Up},
-    };
+    const PngFilter filters[] = {PngFilter::None,    PngFilter::Sub,   PngFilter::Up,
+                                 PngFilter::Average, PngFilter::Paeth, PngFilter::Adaptive};
     for (PageKind kind : {PageKind::Capture, PageKind::Clean}) {
         std::string pageName = kind == PageKind::Capture ? "capture" : "clean";
-        auto add = [&](const std::string& name, auto fn, auto arg) {
-            benchmark::RegisterBenchmark((name + "/" + pageName).c_str(), fn, kind, arg)
+        auto add = [&](const std::string& name, auto fn, auto... args) {
+            benchmark::RegisterBenchmark((name + "/" + pageName).c_str(), fn, kind, args...)
                 ->Unit(benchmark::kMillisecond);
         };
-        for (const auto& s : settings)
-            add("Encode/spng/" + settingName(s), encodeSpng, s);
-        add("Encode/spng/default", encodeSpng, bv::PngOptions{});
+        add("Encode/new/default", encodePng, bv::PngOptions{});
+        add("Encode/new/literals", encodePng,
+            bv::PngOptions{1, bv::PngStrategy::Default, PngFilter::Up,
+                           bv::PngCompressor::Literals});
+        add("Encode/new/igzip", encodePng,
+            bv::PngOptions{2, bv::PngStrategy::Default, PngFilter::Up, bv::PngCompressor::Igzip});
+        add("Decode/new/igzip_file", decodePng,
+            bv::PngOptions{2, bv::PngStrategy::Default, PngFilter::Up, bv::PngCompressor::Igzip},
+            Decoder::Fast);
+        add("Encode/old/spng_rle_up", encodePng, OldDefault);
         add("Encode/libpng/level6", encodeOpenCv, 6);
-        add("Encode/libpng/opencv_default", encodeOpenCv, -1);
-        for (const auto& s : settings)
-            add("Decode/spng/" + settingName(s), decodeSpng, s);
-        add("Decode/spng/default", decodeSpng, bv::PngOptions{});
-        add("Decode/libpng/level6", decodeOpenCv, 6);
-        add("Decode/libpng/opencv_default", decodeOpenCv, -1);
-        add("Decode/libpng/our_default_file", decodeOpenCv, 100);
+        for (PngFilter f : filters)
+            add(std::string("Encode/new/literals/") + filterName(f), encodePng,
+                bv::PngOptions{1, bv::PngStrategy::Default, f, bv::PngCompressor::Literals});
+        for (int level = 0; level <= 3; ++level)
+            for (PngFilter f : filters)
+                add("Encode/new/igzip" + std::to_string(level) + "/" + filterName(f), encodePng,
+                    bv::PngOptions{level, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip});
+
+        add("Decode/new/default_file", decodePng, bv::PngOptions{}, Decoder::Fast);
+        add("Inflate/literal/default_file", inflateIdat, bv::PngOptions{}, Inflater::Literal);
+        add("Inflate/literal_no_index/default_file", inflateIdat, bv::PngOptions{},
+            Inflater::LiteralNoIndex);
+        add("Inflate/libdeflate/default_file", inflateIdat, bv::PngOptions{},
+            Inflater::Libdeflate);
+        add("Decode/old/default_file", decodePng, bv::PngOptions{}, Decoder::Spng);
+        add("Decode/new/old_file", decodePng, OldDefault, Decoder::Fast);
+        add("Decode/old/old_file", decodePng, OldDefault, Decoder::Spng);
+        add("Decode/libpng/default_file", decodePng, bv::PngOptions{}, Decoder::OpenCv);
+        for (PngFilter f : filters) {
+            add(std::string("Decode/new/literals_") + filterName(f), decodePng,
+                bv::PngOptions{1, bv::PngStrategy::Default, f, bv::PngCompressor::Literals},
+                Decoder::Fast);
+            const bv::PngOptions written{1, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip};
+            add(std::string("Decode/new/igzip1_") + filterName(f), decodePng, written,
+                Decoder::Fast);
+        }
     }
     return true;
 }();

@@ -26,15 +26,23 @@ enum class PngFilter {
 
 enum class PngStrategy { Default, Filtered, HuffmanOnly, Rle, Fixed }; // zlib's strategies
 
+enum class PngCompressor {
+    Auto,     // Literals for noisy pictures (camera captures), Igzip for flat ones, by a sample
+    Literals, // our writer, literal-only deflate: fastest and smallest on camera noise
+    Igzip,    // our writer with Intel's igzip: levels 0..3 (higher is clamped), no strategies
+    Zlib,     // libspng with zlib: levels 0..9 and strategies; slower, smallest at high levels
+};
+
 // The defaults were chosen with bench_image on the capture's 2000x1351 file (a camera picture of
-// a coloured page, so noise everywhere): run-length matching on the Up filter's residuals
-// encodes about ten times faster than libpng at level 6, to a slightly smaller file that also
-// decodes faster. On noise-free art the files come out about 1.5 times larger; pass
-// {1, Default, None} there when size matters.
+// a coloured page, so noise everywhere): there string matching finds almost nothing, and coding
+// the Up filter's residuals as literals is about seven times faster than zlib, to a file as small.
+// Flat pictures (screenshots, generated art) repeat a lot, so Auto gives those to igzip.
+// Up is also the filter the decoder undoes fastest.
 struct PngOptions {
-    int level = 1; // zlib level 0..9 (with Rle, any level above 0 behaves the same)
-    PngStrategy strategy = PngStrategy::Rle;
+    int level = 1;                           // Igzip and Zlib
+    PngStrategy strategy = PngStrategy::Rle; // Zlib only
     PngFilter filter = PngFilter::Up;
+    PngCompressor compressor = PngCompressor::Auto;
 };
 
 // Appends nothing on failure; `out` is replaced on success. Fails (one log line) for an image

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "engine/core/Log.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/image/ImageDecoders.h"
+#include "engine/image/PngInternal.h"
 
 namespace bv {
 namespace {
@@ -78,9 +80,28 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& 
                   std::to_string(image.channels));
         return false;
     }
+    std::string error;
+    bool encoded = false;
+    try {
+        encoded = options.compressor == PngCompressor::Zlib
+                      ? detail::encodePngSpng(image, out, options, error)
+                      : detail::writePng(image.pixels.data(), image.width, image.height,
+                                         image.channels, options, out, error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+    }
+    if (!encoded)
+        Log::info("Cannot encode PNG: " + error);
+    return encoded;
+}
+
+namespace detail {
+
+bool encodePngSpng(const Image& image, std::vector<uint8_t>& out, const PngOptions& options,
+                   std::string& error) {
     CtxPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) {
-        Log::info("Cannot encode PNG: out of memory");
+        error = "out of memory";
         return false;
     }
     std::vector<uint8_t> encoded;
@@ -109,16 +130,27 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& 
         err = spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
                                 SPNG_ENCODE_FINALIZE);
     if (err) {
-        Log::info(std::string("Cannot encode PNG: ") + spng_strerror(err));
+        error = spng_strerror(err);
         return false;
     }
     out = std::move(encoded);
     return true;
 }
 
-namespace detail {
-
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error) {
+    switch (decodePngFast(data, size, out, error)) {
+    case FastPng::Decoded:
+        return true;
+    case FastPng::Refused:
+        return false;
+    case FastPng::NotHandled:
+        break;
+    }
+    error.clear();
+    return decodePngSpng(data, size, out, error);
+}
+
+bool decodePngSpng(const uint8_t* data, size_t size, Image& out, std::string& error) {
     CtxPtr ctx(spng_ctx_new(0));
     if (!ctx) {
         error = "out of memory";

@@ -70,4 +70,91 @@ std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height, uint8_t colourTy
     return png;
 }
 
+std::vector<uint8_t> pngFromFiltered(uint32_t width, uint32_t height, uint8_t colourType,
+                                     const std::vector<uint8_t>& filtered) {
+    std::vector<uint8_t> png = pngHeader(width, height, colourType);
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(filtered.size())));
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), 6);
+    packed.resize(packedSize);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<PngChunk> pngChunks(const std::vector<uint8_t>& png) {
+    std::vector<PngChunk> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        uint32_t length = uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 |
+                          uint32_t{png[at + 2]} << 8 | png[at + 3];
+        PngChunk chunk;
+        chunk.type.assign(png.begin() + static_cast<long>(at) + 4,
+                          png.begin() + static_cast<long>(at) + 8);
+        chunk.at = at;
+        chunk.data.assign(png.begin() + static_cast<long>(at) + 8,
+                          png.begin() + static_cast<long>(at + 8 + length));
+        chunks.push_back(std::move(chunk));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::vector<uint8_t> rechunkIdat(const std::vector<uint8_t>& png, size_t chunkBytes) {
+    std::vector<uint8_t> out(png.begin(), png.begin() + 8), idat;
+    const std::vector<PngChunk> chunks = pngChunks(png);
+    for (const PngChunk& c : chunks)
+        if (c.type == "IDAT")
+            idat.insert(idat.end(), c.data.begin(), c.data.end());
+    bool written = false;
+    for (const PngChunk& c : chunks) {
+        if (c.type != "IDAT") {
+            appendChunk(out, c.type.c_str(), c.data);
+        } else if (!written) {
+            written = true;
+            appendChunk(out, "IDAT", {});
+            for (size_t at = 0; at < idat.size(); at += chunkBytes)
+                appendChunk(
+                    out, "IDAT",
+                    std::vector<uint8_t>(
+                        idat.begin() + static_cast<long>(at),
+                        idat.begin() + static_cast<long>(std::min(idat.size(), at + chunkBytes))));
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> inflateIdat(const std::vector<uint8_t>& png) {
+    std::vector<uint8_t> idat;
+    for (const PngChunk& c : pngChunks(png))
+        if (c.type == "IDAT")
+            idat.insert(idat.end(), c.data.begin(), c.data.end());
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = idat.data();
+    z.avail_in = static_cast<uInt>(idat.size());
+    std::vector<uint8_t> out;
+    uint8_t buffer[1 << 14];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+std::vector<uint8_t> randomFilteredRows(size_t rowBytes, size_t height, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> rows((rowBytes + 1) * height);
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* row = &rows[y * (rowBytes + 1)];
+        row[0] = static_cast<uint8_t>(y % 5);
+        for (size_t i = 1; i <= rowBytes; ++i)
+            row[i] = static_cast<uint8_t>(rng());
+    }
+    return rows;
+}
+
 } // namespace bvtest

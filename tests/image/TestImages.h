@@ -54,4 +54,26 @@ void appendChunk(std::vector<uint8_t>& png, const char type[4], const std::vecto
 // IDAT and IEND the caller adds.
 std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height, uint8_t colourType = 6);
 
+// A whole 8-bit PNG around `filtered` (rows with their filter byte), zlib-compressed as one IDAT.
+std::vector<uint8_t> pngFromFiltered(uint32_t width, uint32_t height, uint8_t colourType,
+                                     const std::vector<uint8_t>& filtered);
+
+struct PngChunk {
+    std::string type;
+    size_t at = 0; // offset of its length field
+    std::vector<uint8_t> data;
+};
+// The chunks of a well-formed PNG, in order.
+std::vector<PngChunk> pngChunks(const std::vector<uint8_t>& png);
+
+// The same file with its IDAT data cut into chunks of `chunkBytes` (an empty IDAT first, as some
+// writers leave one).
+std::vector<uint8_t> rechunkIdat(const std::vector<uint8_t>& png, size_t chunkBytes);
+
+// The IDAT data inflated: each row's filter byte then its filtered bytes.
+std::vector<uint8_t> inflateIdat(const std::vector<uint8_t>& png);
+
+// Random rows, row y with filter y % 5: whatever the bytes, it is a valid picture.
+std::vector<uint8_t> randomFilteredRows(size_t rowBytes, size_t height, uint32_t seed);
+
 } // namespace bvtest

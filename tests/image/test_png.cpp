@@ -78,16 +78,20 @@ TEST(PngTest, EverySettingRoundTripsRgbAndRgba) {
     };
     for (int channels : {3, 4}) {
         Image image = bvtest::makePage(67, 41, channels, 3);
-        for (const PngOptions& s : settings) {
-            SCOPED_TRACE("channels " + std::to_string(channels) + " level " +
-                         std::to_string(s.level) + " filter " +
-                         std::to_string(static_cast<int>(s.filter)));
-            std::vector<uint8_t> file;
-            ASSERT_TRUE(encodePng(image, file, s));
-            Image back;
-            ASSERT_TRUE(decodeImage(file, back));
-            EXPECT_EQ(back.channels, channels);
-            EXPECT_TRUE(back.pixels == image.pixels);
+        for (PngOptions s : settings) {
+            for (PngCompressor compressor : {PngCompressor::Igzip, PngCompressor::Zlib}) {
+                s.compressor = compressor;
+                SCOPED_TRACE("channels " + std::to_string(channels) + " level " +
+                             std::to_string(s.level) + " filter " +
+                             std::to_string(static_cast<int>(s.filter)) + " compressor " +
+                             std::to_string(static_cast<int>(compressor)));
+                std::vector<uint8_t> file;
+                ASSERT_TRUE(encodePng(image, file, s));
+                Image back;
+                ASSERT_TRUE(decodeImage(file, back));
+                EXPECT_EQ(back.channels, channels);
+                EXPECT_TRUE(back.pixels == image.pixels);
+            }
         }
     }
 }
