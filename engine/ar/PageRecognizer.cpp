@@ -226,6 +226,25 @@ PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
     index_.build();
 }
 
+const FeatureExtractor& PageRecognizer::extractorFor(cv::Size frame) const {
+    // The page side covers every scale below its working width; the frame's few levels reach a
+    // page as wide as a 960-pixel picture. A larger picture (a photo, a big webcam frame) can
+    // show the page larger than that, and needs coarser levels to meet the page's.
+    constexpr double CoveredSide = 960.0;
+    const double over = double(std::max(frame.width, frame.height)) / CoveredSide;
+    if (over <= 1.0)
+        return extractor_;
+    const int extra = int(std::ceil(std::log(over) / std::log(double(LevelScale))));
+    std::lock_guard lock(largerMutex_);
+    std::unique_ptr<FeatureExtractor>& larger = largerExtractors_[extra];
+    if (!larger) {
+        FeatureSettings wider = settings_.frameFeatures;
+        wider.levels += extra;
+        larger = std::make_unique<FeatureExtractor>(wider);
+    }
+    return *larger;
+}
+
 PageCorners PageRecognizer::corners(const cv::Matx33d& homography, cv::Size pageSize) {
     const float w = float(pageSize.width), h = float(pageSize.height);
     return {project(homography, {0, 0}), project(homography, {w, 0}), project(homography, {0, h}),
@@ -386,7 +405,7 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     const float radius2 = settings_.refineRadius * settings_.refineRadius;
     std::vector<int> bestPoint(keypoints.size(), -1), bestDistance(keypoints.size(), 256);
     const int guidedMax = settings_.maxDistance + 8;
-    const int lastOctave = settings_.frameFeatures.levels - 1;
+    const int lastOctave = extractorFor(ink.size()).settings().levels - 1;
     for (size_t p = 0; p < t.points.size(); ++p) {
         if (!candidate.views[t.views[p]])
             continue;
@@ -508,7 +527,8 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     const auto t0 = Clock::now();
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
-    extractor_.detect(ink, keypoints, descriptors);
+    extractorFor(ink.size()).detect(ink, keypoints, descriptors);
+
     const auto t1 = Clock::now();
     std::vector<DescriptorMatch> all;
     index_.match(descriptors, settings_.maxDistance, all);

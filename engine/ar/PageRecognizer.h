@@ -15,6 +15,9 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace bv {
@@ -22,7 +25,7 @@ namespace bv {
 using PageCorners = std::array<cv::Point2f, 4>; // top-left, top-right, bottom-left, bottom-right
 
 struct RecognizerSettings {
-    FeatureSettings frameFeatures{1000, 1.2f, 3, 16};
+    FeatureSettings frameFeatures{1000, 1.2f, 3, 16}; // levels for pictures up to 960 px
     DescriptorIndexSettings index{};
     int maxDistance = 64;         // bits of 256
     float ratio = 0.9f;           // nearest / second nearest of another point of the same page
@@ -105,7 +108,12 @@ private:
 
     PageDataset dataset_;
     RecognizerSettings settings_;
+    const FeatureExtractor& extractorFor(cv::Size frame) const;
+
     FeatureExtractor extractor_;
+    // for larger pictures: more pyramid levels, by how many more they need
+    mutable std::map<int, std::unique_ptr<FeatureExtractor>> largerExtractors_;
+    mutable std::mutex largerMutex_;
     DescriptorIndex index_;
     std::vector<PageAligner> aligners_;
     mutable RecognizerStats stats_;
