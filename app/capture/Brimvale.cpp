@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <utility>
 
 #include "app/frame/DinoStates.h"
 #include "app/frame/PublicDataLoad.h"
@@ -17,6 +20,7 @@
 #include "engine/ar/ImageTargetBehaviour.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/image/ImageCodec.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -26,6 +30,16 @@
 
 namespace brimvale {
 namespace {
+
+// Milliseconds since the last call (or since made).
+auto stopwatch() {
+    return [last = std::chrono::steady_clock::now()]() mutable {
+        auto now = std::chrono::steady_clock::now();
+        double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        return ms;
+    };
+}
 
 bool inRange(const std::vector<bv::GameObject*>& list, int index) {
     return index >= 0 && index < static_cast<int>(list.size()) && list[size_t(index)];
@@ -62,7 +76,8 @@ void Brimvale::Coloring() {
     // the grab must see the page alone, so the dinosaur stays hidden until the frame after it
     _Objects[size_t(index)]->setActive(false);
     // nor the buttons drawn over the picture
-    if (auto* renderer = bv::RenderSystem::current()) renderer->hideOverlaysFor(1);
+    if (auto* renderer = bv::RenderSystem::current())
+        renderer->hideOverlaysFor(1);
     InitStates();
     startRoutine(OnRoutineSaveTexture());
     PublicDataLoad::dinoSelectCheck = true;
@@ -90,18 +105,74 @@ void Brimvale::InitStates() {
     points[3] = camera->worldToScreenPoint({hi.x, lo.y, lo.z});
 }
 
-bool Brimvale::rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result) {
-    const int w = screen.width(), h = screen.height();
-    cv::Mat rgb(h, w, CV_8UC3, screen.rawPixels().data());
-    cv::Mat screenMat;
-    cv::cvtColor(rgb, screenMat, cv::COLOR_RGB2RGBA); // alpha 255
-    cv::flip(screenMat, screenMat, 0);                // row 0 at the top of the screen
+struct Brimvale::Scratch {
+    cv::Mat screen;    // CV_8UC4, row 0 at the top of the screen
+    bv::Image picture; // the warped page, 2000 x 1351 RGBA, row 0 at the top
+};
 
-    const float screenHeight = static_cast<float>(h);
+Brimvale::Brimvale() = default;
+Brimvale::~Brimvale() = default;
+
+const bv::Image& Brimvale::rectifyScreen(const uint8_t* screenRgb, int w, int h,
+                                         const std::array<float, 8>& corners, float pageW,
+                                         float pageH, Timings* timings) {
+    if (!scratch_)
+        scratch_ = std::make_unique<Scratch>();
+    Scratch& s = *scratch_;
+    Timings unused;
+    Timings& t = timings ? *timings : unused;
+    auto lap = stopwatch();
+
+    // both calls write into the buffer of the last capture when the screen kept its size
+    cv::Mat rgb(h, w, CV_8UC3, const_cast<uint8_t*>(screenRgb));
+    cv::cvtColor(rgb, s.screen, cv::COLOR_RGB2RGBA); // alpha 255
+    cv::flip(s.screen, s.screen, 0);                 // row 0 at the top of the screen
+    t.convert = lap();
+
     cv::Mat source(4, 1, CV_32FC2);
     for (int k = 0; k < 4; ++k)
-        source.at<cv::Vec2f>(k) = {points[size_t(k)].x, screenHeight - points[size_t(k)].y};
+        source.at<cv::Vec2f>(k) = {corners[size_t(2 * k)], corners[size_t(2 * k + 1)]};
+    cv::Mat destination(4, 1, CV_32FC2);
+    destination.at<cv::Vec2f>(0) = {0, 0};
+    destination.at<cv::Vec2f>(1) = {pageW, 0};
+    destination.at<cv::Vec2f>(2) = {0, pageH};
+    destination.at<cv::Vec2f>(3) = {pageW, pageH};
+    cv::Mat m = cv::getPerspectiveTransform(source, destination);
 
+    if (s.picture.width != TextureWidth || s.picture.height != TextureHeight)
+        s.picture = bv::Image(TextureWidth, TextureHeight, 4);
+    cv::Mat picture(TextureHeight, TextureWidth, CV_8UC4, s.picture.pixels.data());
+    // The destination starts as a copy of the screen. The warp writes every pixel of a
+    // destination of its own size and replaces one of any other size, so the copy only counts
+    // when the screen already has the picture's size; otherwise the warp writes straight into
+    // the kept picture.
+    cv::Mat rectified = picture;
+    if (s.screen.size() == picture.size())
+        rectified = s.screen.clone();
+    cv::warpPerspective(s.screen, rectified, m, cv::Size(TextureWidth, TextureHeight));
+    if (rectified.data != picture.data)
+        rectified.copyTo(picture);
+    // a page reported smaller than the picture covers only its W x H corner; what the screen
+    // shows beyond the page's edges is not the coloring
+    int keepW = std::clamp(static_cast<int>(std::ceil(pageW)), 0, TextureWidth);
+    int keepH = std::clamp(static_cast<int>(std::ceil(pageH)), 0, TextureHeight);
+    if (keepW < TextureWidth)
+        picture.colRange(keepW, TextureWidth).setTo(cv::Scalar::all(0));
+    if (keepH < TextureHeight)
+        picture.rowRange(keepH, TextureHeight).setTo(cv::Scalar::all(0));
+    t.warp = lap();
+    return s.picture;
+}
+
+bool Brimvale::rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result,
+                       Timings& timings) {
+    const int w = screen.width(), h = screen.height();
+    const float screenHeight = static_cast<float>(h);
+    std::array<float, 8> corners;
+    for (size_t k = 0; k < 4; ++k) {
+        corners[2 * k] = points[k].x;
+        corners[2 * k + 1] = screenHeight - points[k].y;
+    }
     float tw = TextureWidth, th = TextureHeight;
     auto* target = _Targets[size_t(index)]->getComponent<bv::ImageTargetBehaviour>();
     if (target && target->width > 0 && target->height > 0) {
@@ -110,30 +181,19 @@ bool Brimvale::rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Tex
     } else {
         bv::Log::info("Coloring: the page target reports no size; the whole picture is used");
     }
-    cv::Mat destination(4, 1, CV_32FC2);
-    destination.at<cv::Vec2f>(0) = {0, 0};
-    destination.at<cv::Vec2f>(1) = {tw, 0};
-    destination.at<cv::Vec2f>(2) = {0, th};
-    destination.at<cv::Vec2f>(3) = {tw, th};
+    std::span<const uint8_t> rgb = std::as_const(screen).rawPixels();
+    const bv::Image& picture = rectifyScreen(rgb.data(), w, h, corners, tw, th, &timings);
 
-    cv::Mat m = cv::getPerspectiveTransform(source, destination);
-    cv::Mat rectified = screenMat.clone();
-    cv::warpPerspective(screenMat, rectified, m, cv::Size(TextureWidth, TextureHeight));
-    // a page reported smaller than the picture covers only its W x H corner; what the screen
-    // shows beyond the page's edges is not the coloring
-    int keepW = std::clamp(static_cast<int>(std::ceil(tw)), 0, TextureWidth);
-    int keepH = std::clamp(static_cast<int>(std::ceil(th)), 0, TextureHeight);
-    if (keepW < TextureWidth)
-        rectified.colRange(keepW, TextureWidth).setTo(cv::Scalar::all(0));
-    if (keepH < TextureHeight)
-        rectified.rowRange(keepH, TextureHeight).setTo(cv::Scalar::all(0));
-
-    result = std::make_shared<bv::Texture2D>(rectified.cols, rectified.rows,
+    auto lap = stopwatch();
+    result = std::make_shared<bv::Texture2D>(picture.width, picture.height,
                                              bv::TextureFormat::RGBA8, false);
     result->name = _textureNameFlag + std::to_string(index);
-    cv::Mat pixels(rectified.rows, rectified.cols, CV_8UC4, result->rawPixels().data());
-    cv::flip(rectified, pixels, 0);
+    cv::Mat upright(picture.height, picture.width, CV_8UC4,
+                    const_cast<uint8_t*>(picture.pixels.data()));
+    cv::Mat pixels(picture.height, picture.width, CV_8UC4, result->rawPixels().data());
+    cv::flip(upright, pixels, 0);
     result->apply(false, false);
+    timings.texture = lap();
     return true;
 }
 
@@ -197,7 +257,9 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
 
     Outcome outcome;
     outcome.dino = index;
+    Timings& t = outcome.timings;
     try {
+        auto lap = stopwatch();
         const int w = bv::Screen::width(), h = bv::Screen::height();
         bv::Texture2D screen(w, h, bv::TextureFormat::RGB8, false);
         std::shared_ptr<bv::Texture2D> texture;
@@ -207,13 +269,20 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
             bv::Log::info("Coloring: the screen could not be read");
         } else {
             screen.apply(false);
-            if (rectify(index, screen, texture)) {
+            t.read = lap();
+            if (rectify(index, screen, texture, t)) {
+                lap();
                 texture_ = texture;
                 applyToDinosaur(index, texture);
                 outcome.grabbed = true;
-                std::vector<uint8_t> png = texture->encodeToPNG();
+                t.apply = lap();
                 if (_IsSave) {
+                    // the texture's pixels, upright as a file holds them, are still at hand
+                    std::vector<uint8_t> png;
+                    bv::encodePng(scratch_->picture, png);
+                    t.encode = lap();
                     outcome.saved = save(index, png);
+                    t.write = lap();
                     if (outcome.saved)
                         outcome.file = texturePath(index);
                 }

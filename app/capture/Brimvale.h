@@ -21,7 +21,8 @@
 
 namespace bv {
 class Texture2D;
-}
+struct Image;
+} // namespace bv
 
 namespace brimvale {
 
@@ -29,6 +30,9 @@ class Brimvale : public bv::Component {
 public:
     static constexpr int TextureWidth = 2000;
     static constexpr int TextureHeight = 1351;
+
+    Brimvale();
+    ~Brimvale() override;
 
     bool _IsSave = true;
     std::string _textureNameFlag = "dino_";
@@ -46,25 +50,51 @@ public:
     // The file a capture of `dinoIndex` is saved to.
     std::string texturePath(int dinoIndex) const;
 
+    // Where a capture's time went, in milliseconds (benchmarks read these).
+    struct Timings {
+        double read = 0;    // the screen into its RGB texture (waits for the frame's drawing)
+        double convert = 0; // RGB to RGBA and upright
+        double warp = 0;    // the transform and the warp, the cut beyond the page included
+        double texture = 0; // the picture flipped into its new texture
+        double apply = 0;   // put on the dinosaur
+        double encode = 0;  // PNG
+        double write = 0;   // the file
+    };
+
     // What the last finished capture did (the command line and tests read these).
     struct Outcome {
         int dino = -1;
         bool grabbed = false; // a picture was made and put on the dinosaur
         bool saved = false;   // and written to `file`
         std::string file;
+        Timings timings;
     };
     const Outcome& lastOutcome() const { return outcome_; }
     int capturesFinished() const { return finished_; }
     std::shared_ptr<bv::Texture2D> lastTexture() const { return texture_; }
 
+    // The cut-out on its own: `screenRgb` is a w x h RGB grab, bottom row first; `source` the
+    // four corners (top-left, top-right, bottom-left, bottom-right) as x and y-from-the-top;
+    // (pageW, pageH) where the bottom-right corner lands. Returns the 2000 x 1351 RGBA picture,
+    // row 0 at the top, transparent black beyond the page; it stays valid until the next call.
+    const bv::Image& rectifyScreen(const uint8_t* screenRgb, int w, int h,
+                                   const std::array<float, 8>& source, float pageW, float pageH,
+                                   Timings* timings = nullptr);
+
 private:
-    bool rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result);
+    struct Scratch;
+
+    bool rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result,
+                 Timings& timings);
     void applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& texture);
     bool save(int index, const std::vector<uint8_t>& png);
 
     Outcome outcome_;
     int finished_ = 0;
     std::shared_ptr<bv::Texture2D> texture_;
+    // the screen in RGBA and the warped picture, kept between captures of this scene so a
+    // capture does not fault in 15 MB of fresh memory
+    std::unique_ptr<Scratch> scratch_;
 };
 
 } // namespace brimvale

@@ -9,10 +9,15 @@
 // dinosaurs are owned.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/image/Image.h"
+
+namespace bv {
+class Texture2D;
+}
 
 namespace brimvale {
 
@@ -29,6 +34,13 @@ public:
     // Returns how many were applied.
     static int load(const std::vector<int>& dinoIndexes,
                     const std::function<void(int, bv::Image&&, std::vector<uint8_t>&&)>& apply);
+
+    // The same, but each picture becomes a coloring texture on the worker that decoded it
+    // (prepareColoringTexture: upright rows and every mipmap level made there), so the main
+    // thread is left only the upload. Same order, skips and log lines as load().
+    static int loadTextures(const std::vector<int>& dinoIndexes,
+                            const std::function<void(int, std::shared_ptr<bv::Texture2D>&&,
+                                                     std::vector<uint8_t>&&)>& apply);
 };
 
 } // namespace brimvale

@@ -32,8 +32,15 @@ public:
     bv::Routine WaitStart();
 };
 
-// A new coloring texture from a decoded file, sized by the picture (the size kept in
-// PublicValue only seeds it), wrap repeat, with mipmaps, uploaded at once when a renderer runs.
+// A new coloring texture from a decoded file, sized by the picture (which PublicValue's texture
+// size always matches for a saved capture), wrap repeat, with mipmaps, uploaded at once when a
+// renderer runs.
 std::shared_ptr<bv::Texture2D> makeColoringTexture(int dinoIndex, bv::Image&& picture);
+
+// The two halves of makeColoringTexture: everything but the upload, on any thread (the texture
+// still readable, its mipmap levels made on the CPU); then, on the main thread, the upload,
+// after which only the GPU copy is kept. Null from the first when the picture is not RGB(A).
+std::shared_ptr<bv::Texture2D> prepareColoringTexture(int dinoIndex, bv::Image&& picture);
+void uploadColoringTexture(bv::Texture2D& texture);
 
 } // namespace brimvale

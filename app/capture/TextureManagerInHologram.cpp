@@ -5,7 +5,6 @@
 #include "app/capture/ColoringLoader.h"
 #include "app/capture/TextureManager.h"
 #include "app/frame/PublicValue.h"
-#include "engine/image/Image.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 
@@ -22,12 +21,13 @@ bv::Routine TextureManagerInHologram::WaitStart() {
     for (int i = 0; i < count; ++i)
         if (PublicValue::GetOnDinos(i) != 0)
             owned.push_back(i);
-    ColoringLoader::load(owned, [&](int i, bv::Image&& picture, std::vector<uint8_t>&& bytes) {
-        imageData = std::move(bytes);
-        auto tex = makeColoringTexture(i, std::move(picture));
-        if (tex && materials[size_t(i)])
-            materials[size_t(i)]->mainTexture = tex;
-    });
+    ColoringLoader::loadTextures(
+        owned, [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
+            imageData = std::move(bytes);
+            uploadColoringTexture(*tex);
+            if (materials[size_t(i)])
+                materials[size_t(i)]->mainTexture = std::move(tex);
+        });
 }
 
 void TextureManagerInHologram::InitMaterialsColor() {

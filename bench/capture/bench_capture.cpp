@@ -1,14 +1,17 @@
-// The capture's costs: the rectifying warp at 2000 x 1351 on one and two threads, the whole
-// frame of a capture in the headless AR scene at 1280 x 720 (against a frame without one: the
-// difference is the grab to the saved file), and loading 20 owned colorings on two threads.
+// The capture's costs: the rectifying warp at 2000 x 1351 on one and two threads (OpenCV's
+// alone, and the capture's whole cut-out), the whole frame of a capture in the headless AR
+// scene at 1280 x 720 (against a frame without one: the difference is the grab to the saved
+// file; counters split it, "read" including the wait for the frame's drawing), and loading 20
+// owned colorings on two threads, with its pieces (decode, prepare on a worker, upload).
 //
-//   build/bench/capture/bench_capture --benchmark_min_time=1
+//   taskset -c 4,5 build/bench/capture/bench_capture --benchmark_min_time=1
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/image/Image.h"
+#include "engine/image/ImageCodec.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture2D.h"
 #include "tests/ar/support/SyntheticScene.h"
@@ -56,6 +60,39 @@ void BM_Warp(benchmark::State& state) {
     cv::setNumThreads(saved);
 }
 BENCHMARK(BM_Warp)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The capture's whole cut-out from an RGB grab (RGBA, upright, transform, warp into the kept
+// picture) on 1 and 2 OpenCV threads; counters split it in milliseconds.
+void BM_RectifyScreen(benchmark::State& state) {
+    const int saved = cv::getNumThreads();
+    cv::setNumThreads(int(state.range(0)));
+    cv::Mat rgb(720, 1280, CV_8UC3);
+    cv::randu(rgb, 0, 255);
+    const std::array<float, 8> corners{330, 120, 980, 160, 250, 640, 1050, 600};
+    brimvale::Brimvale capture;
+    brimvale::Brimvale::Timings t, sum;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            capture.rectifyScreen(rgb.data, 1280, 720, corners, 2000, 1351, &t).pixels.data());
+        sum.convert += t.convert, sum.warp += t.warp;
+    }
+    state.counters["convert"] = sum.convert / double(state.iterations());
+    state.counters["warp"] = sum.warp / double(state.iterations());
+    cv::setNumThreads(saved);
+}
+BENCHMARK(BM_RectifyScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// What copying the screen matrix for the warp's destination would cost each capture (a fresh
+// matrix, as the warp then replaces it).
+void BM_CloneScreen(benchmark::State& state) {
+    cv::Mat screen(720, 1280, CV_8UC4);
+    cv::randu(screen, 0, 255);
+    for (auto _ : state) {
+        cv::Mat copy = screen.clone();
+        benchmark::DoNotOptimize(copy.data);
+    }
+}
+BENCHMARK(BM_CloneScreen)->Unit(benchmark::kMillisecond);
 
 // The headless AR scene with a colored page tracked, shared by the frame benchmarks.
 brimvale::CaptureRunner* arRunner() {
@@ -103,15 +140,36 @@ void BM_CaptureFrame(benchmark::State& state) {
         return state.SkipWithError("no headless AR scene");
     bv::LogCapture quiet;
     brimvale::Brimvale* b = s->brimvale();
+    brimvale::Brimvale::Timings sum;
+    double press = 0;
     for (auto _ : state) {
-        b->Coloring();
+        auto t0 = std::chrono::steady_clock::now();
+        b->Coloring(); // owned and fed at once (stored in the preferences)
+        press += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                     .count();
         s->step(); // rendered without the dinosaur, grabbed, rectified, applied and saved
         state.PauseTiming();
         s->step(); // the frame after, which shows it again
+        const auto& t = b->lastOutcome().timings;
+        sum.read += t.read, sum.convert += t.convert, sum.warp += t.warp;
+        sum.texture += t.texture, sum.apply += t.apply, sum.encode += t.encode;
+        sum.write += t.write;
         state.ResumeTiming();
     }
     if (!b->lastOutcome().saved)
         state.SkipWithError("the capture was not saved");
+    // milliseconds per capture of each piece of the grab to the file
+    const double n = double(state.iterations());
+    state.counters["press"] = press / n;
+    state.counters["read"] = sum.read / n;
+    state.counters["convert"] = sum.convert / n;
+    state.counters["warp"] = sum.warp / n;
+    state.counters["texture"] = sum.texture / n;
+    state.counters["apply"] = sum.apply / n;
+    state.counters["encode"] = sum.encode / n;
+    state.counters["write"] = sum.write / n;
+    state.counters["notEncode"] =
+        (sum.read + sum.convert + sum.warp + sum.texture + sum.apply + sum.write) / n;
 }
 BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond);
 
@@ -149,9 +207,11 @@ void BM_LoadOwnedTextures(benchmark::State& state) {
         owned[size_t(i)] = i;
     for (auto _ : state) {
         std::vector<std::shared_ptr<bv::Texture2D>> textures;
-        brimvale::ColoringLoader::load(owned, [&](int i, bv::Image&& img, std::vector<uint8_t>&&) {
-            textures.push_back(brimvale::makeColoringTexture(i, std::move(img)));
-        });
+        brimvale::ColoringLoader::loadTextures(
+            owned, [&](int, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&&) {
+                brimvale::uploadColoringTexture(*tex);
+                textures.push_back(std::move(tex));
+            });
         if (textures.size() != 20)
             state.SkipWithError("not every coloring loaded");
     }
@@ -181,5 +241,62 @@ void BM_DecodeOwnedColorings(benchmark::State& state) {
     brimvale::ColoringLoader::setThreads(0);
 }
 BENCHMARK(BM_DecodeOwnedColorings)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One loaded coloring's pieces: a decoded picture made into a texture on a worker (upright rows,
+// mipmap levels), then its upload on the GL thread (the llvmpipe copy), with CPU levels or with
+// the driver making them (Arg 0).
+bv::Image decodedColoring() {
+    const std::string dir = benchDir() + "/owned";
+    if (!std::filesystem::exists(dir + "/dino_19.png") && !bvbench::writeColorings(dir))
+        return {};
+    bv::Image img;
+    bv::loadImageFile(dir + "/dino_0.png", img);
+    return img;
+}
+
+void BM_PrepareColoringTexture(benchmark::State& state) {
+    bv::Image picture = decodedColoring();
+    if (picture.empty())
+        return state.SkipWithError("no coloring");
+    for (auto _ : state) {
+        state.PauseTiming();
+        bv::Image copy = picture;
+        state.ResumeTiming();
+        auto tex = brimvale::prepareColoringTexture(0, std::move(copy));
+        benchmark::DoNotOptimize(tex.get());
+    }
+}
+BENCHMARK(BM_PrepareColoringTexture)->Unit(benchmark::kMillisecond);
+
+void BM_UploadColoringTexture(benchmark::State& state) {
+    bv::LogCapture quiet;
+    bv::Image picture = decodedColoring();
+    if (picture.empty())
+        return state.SkipWithError("no coloring");
+    bv::Engine engine;
+    bv::RenderConfig rc;
+    rc.headless = true;
+    rc.width = 320;
+    rc.height = 200;
+    auto render = bv::RenderSystem::create(rc);
+    if (!render)
+        return state.SkipWithError("no headless renderer");
+    engine.addSubsystem(std::move(render));
+    const bool cpuLevels = state.range(0) != 0;
+    std::vector<std::shared_ptr<bv::Texture2D>> kept; // the world keeps all twenty
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tex = cpuLevels ? brimvale::prepareColoringTexture(0, bv::Image(picture))
+                             : std::make_shared<bv::Texture2D>(1, 1);
+        if (!cpuLevels)
+            tex->fromImage(bv::Image(picture));
+        if (kept.size() == 20)
+            kept.clear();
+        state.ResumeTiming();
+        brimvale::uploadColoringTexture(*tex);
+        kept.push_back(std::move(tex));
+    }
+}
+BENCHMARK(BM_UploadColoringTexture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

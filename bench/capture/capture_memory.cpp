@@ -3,6 +3,9 @@
 //
 //   build/bench/capture/capture_memory --prepare DIR      # writes DIR/dino_0..19.png once
 //   /usr/bin/time -v build/bench/capture/capture_memory DIR   # "Maximum resident set size"
+//
+// It also prints its resident and peak memory after the scene is made, once the colorings are
+// loaded and after 30 frames.
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,26 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+
+namespace {
+
+// VmRSS (now) and VmHWM (peak) from /proc/self/status, in MB
+void printMemory(const char* stage) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return;
+    char line[256];
+    long rss = -1, hwm = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        std::sscanf(line, "VmRSS: %ld", &rss);
+        std::sscanf(line, "VmHWM: %ld", &hwm);
+    }
+    std::fclose(f);
+    std::fprintf(stderr, "%-18s resident %6.1f MB, peak %6.1f MB\n", stage, rss / 1024.0,
+                 hwm / 1024.0);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0)
@@ -68,6 +91,12 @@ int main(int argc, char** argv) {
         book->pageCount = 10;
         (std::string(name) == "GrassBook" ? manager->Grassbook : manager->Meatbook) = book;
     }
-    engine.run(30);
+    // resident memory at each stage, so the peak can be told apart from what stays
+    engine.run(1);
+    printMemory("scene made");
+    engine.run(1);
+    printMemory("colorings loaded");
+    engine.run(28);
+    printMemory("30 frames drawn");
     return 0;
 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -57,6 +61,48 @@ void flipRows(uint8_t* data, size_t rowBytes, int rows) {
     }
 }
 
+int levelSide(int side, int level) {
+    return std::max(1, side >> level);
+}
+
+// One level from the one above: each pixel the rounded mean of a 2 x 2 block (a 2 x 1 or
+// 1 x 2 block once a side is down to 1); an odd last row or column is left out, as levels
+// round down.
+void halveLevel(const uint8_t* src, int sw, int sh, uint8_t* dst, int bpp) {
+    const int dw = std::max(1, sw / 2), dh = std::max(1, sh / 2);
+    const size_t srcRow = static_cast<size_t>(sw) * bpp, dstRow = static_cast<size_t>(dw) * bpp;
+    const int dx = sw > 1 ? bpp : 0; // step to the right-hand pixel of a block
+    for (int y = 0; y < dh; ++y) {
+        const uint8_t* r0 = src + static_cast<size_t>(std::min(2 * y, sh - 1)) * srcRow;
+        const uint8_t* r1 = src + static_cast<size_t>(std::min(2 * y + 1, sh - 1)) * srcRow;
+        uint8_t* out = dst + static_cast<size_t>(y) * dstRow;
+        int x = 0;
+#ifdef __SSE2__
+        if (bpp == 4 && sw > 1) {
+            // two RGBA pixels out of four in each row per step, exact in 16 bits
+            const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+            for (; x + 2 <= dw; x += 2) {
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 8 * x));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8 * x));
+                __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+                __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+                __m128i left = _mm_unpacklo_epi64(lo, hi), right = _mm_unpackhi_epi64(lo, hi);
+                __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(left, right), two), 2);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x),
+                                 _mm_packus_epi16(sum, sum));
+            }
+        }
+#endif
+        for (; x < dw; ++x) {
+            const uint8_t* a = r0 + static_cast<size_t>(2 * x) * bpp;
+            const uint8_t* b = r1 + static_cast<size_t>(2 * x) * bpp;
+            for (int c = 0; c < bpp; ++c)
+                out[x * bpp + c] =
+                    static_cast<uint8_t>((a[c] + a[c + dx] + b[c] + b[c + dx] + 2) >> 2);
+        }
+    }
+}
+
 } // namespace
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps)
@@ -98,6 +144,7 @@ bool Texture2D::reinitialize(int width, int height, TextureFormat format, bool m
     format_ = format;
     mipmaps_ = mipmaps;
     pixels_.assign(static_cast<size_t>(width) * height * bytesPerPixel(format), 0);
+    dropCpuMipmaps();
     readable_ = true;
     releaseAfterUpload_ = false;
     contentDirty_ = mipmapsDirty_ = true;
@@ -107,6 +154,7 @@ bool Texture2D::reinitialize(int width, int height, TextureFormat format, bool m
 std::span<uint8_t> Texture2D::rawPixels() {
     if (!readable_)
         return {};
+    dropCpuMipmaps(); // the caller may write
     return pixels_;
 }
 
@@ -127,6 +175,7 @@ bool Texture2D::loadRawTextureData(std::span<const uint8_t> bytes) {
         return false;
     }
     std::memcpy(pixels_.data(), bytes.data(), bytes.size());
+    dropCpuMipmaps();
     return true;
 }
 
@@ -155,6 +204,7 @@ Color Texture2D::getPixel(int x, int y) const {
 void Texture2D::setPixel(int x, int y, Color c) {
     if (!readable_ || x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
+    dropCpuMipmaps();
     uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * bytesPerPixel(format_);
     switch (format_) {
     case TextureFormat::RGB8:
@@ -189,6 +239,7 @@ bool Texture2D::setPixels32(std::span<const Color32> pixels) {
                   std::to_string(pixels.size()));
         return false;
     }
+    dropCpuMipmaps();
     int bpp = bytesPerPixel(format_);
     uint8_t* p = pixels_.data();
     for (const Color32& c : pixels) {
@@ -230,6 +281,61 @@ void Texture2D::apply(bool updateMipmaps, bool makeNoLongerReadable) {
     }
 }
 
+bool Texture2D::buildMipmaps() {
+    if (!mipmaps_ || !readable_ || pixels_.empty())
+        return false;
+    const int bpp = bytesPerPixel(format_), levels = mipmapCount();
+    size_t total = 0;
+    for (int l = 1; l < levels; ++l)
+        total += static_cast<size_t>(levelSide(width_, l)) * levelSide(height_, l) * bpp;
+    if (total == 0)
+        return true; // a 1 x 1 texture has no other level
+    // every byte is written below, so no zeroing
+    mipChain_.reset(new uint8_t[total]);
+    mipBytes_ = total;
+    const uint8_t* src = pixels_.data();
+    uint8_t* dst = mipChain_.get();
+    for (int l = 1; l < levels; ++l) {
+        const int sw = levelSide(width_, l - 1), sh = levelSide(height_, l - 1);
+        halveLevel(src, sw, sh, dst, bpp);
+        src = dst;
+        dst += static_cast<size_t>(levelSide(width_, l)) * levelSide(height_, l) * bpp;
+    }
+    return true;
+}
+
+std::span<const uint8_t> Texture2D::cpuLevel(int level) const {
+    if (!readable_ || level < 0 || (level > 0 && (mipBytes_ == 0 || level >= mipmapCount())))
+        return {};
+    if (level == 0)
+        return pixels_;
+    const int bpp = bytesPerPixel(format_);
+    size_t offset = 0;
+    for (int l = 1; l < level; ++l)
+        offset += static_cast<size_t>(levelSide(width_, l)) * levelSide(height_, l) * bpp;
+    return {mipChain_.get() + offset,
+            static_cast<size_t>(levelSide(width_, level)) * levelSide(height_, level) * bpp};
+}
+
+// Level 0, then the CPU levels or the driver's.
+void Texture2D::uploadLevels(bool fresh) {
+    GlFormat f = glFormatOf(format_);
+    const int bpp = bytesPerPixel(format_);
+    const bool cpuLevels = mipmaps_ && mipBytes_ != 0;
+    const int levels = cpuLevels ? mipmapCount() : 1;
+    const uint8_t* data = pixels_.data();
+    for (int l = 0; l < levels; ++l) {
+        const int w = levelSide(width_, l), h = levelSide(height_, l);
+        if (fresh)
+            gl::TexImage2D(GL_TEXTURE_2D, l, f.internal, w, h, 0, f.format, GL_UNSIGNED_BYTE, data);
+        else
+            gl::TexSubImage2D(GL_TEXTURE_2D, l, 0, 0, w, h, f.format, GL_UNSIGNED_BYTE, data);
+        data = l == 0 ? mipChain_.get() : data + static_cast<size_t>(w) * h * bpp;
+    }
+    if (mipmaps_ && mipmapsDirty_ && !cpuLevels)
+        gl::GenerateMipmap(GL_TEXTURE_2D);
+}
+
 void Texture2D::upload() {
     if (!GlContext::alive())
         return;
@@ -244,7 +350,6 @@ void Texture2D::upload() {
         contentDirty_ = false;
         return;
     }
-    GlFormat f = glFormatOf(format_);
     bool fresh =
         !gpuCurrent() || gpuWidth_ != width_ || gpuHeight_ != height_ || gpuFormat_ != format_;
     if (fresh)
@@ -253,9 +358,13 @@ void Texture2D::upload() {
         gl::BindTexture(GL_TEXTURE_2D, glTexture_);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // a mipmapped filter before the first image lets the driver lay out every level at once
+    if (samplerDirty_)
+        applySampler(mipmaps_);
+    if (fresh)
+        mipmapsDirty_ = true;
+    uploadLevels(fresh);
     if (fresh) {
-        gl::TexImage2D(GL_TEXTURE_2D, 0, f.internal, width_, height_, 0, f.format, GL_UNSIGNED_BYTE,
-                       pixels_.data());
         if (format_ == TextureFormat::Alpha8) {
             // sampled as (1, 1, 1, a) so glyph atlases tint like any sprite
             gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
@@ -266,20 +375,13 @@ void Texture2D::upload() {
         gpuWidth_ = width_;
         gpuHeight_ = height_;
         gpuFormat_ = format_;
-        mipmapsDirty_ = true;
-    } else {
-        gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, GL_UNSIGNED_BYTE,
-                          pixels_.data());
     }
-    if (mipmaps_ && mipmapsDirty_)
-        gl::GenerateMipmap(GL_TEXTURE_2D);
     mipmapsDirty_ = false;
     contentDirty_ = false;
-    if (samplerDirty_)
-        applySampler(mipmaps_);
     if (releaseAfterUpload_) {
-        const size_t released = pixels_.capacity();
+        const size_t released = pixels_.capacity() + mipBytes_;
         std::vector<uint8_t>().swap(pixels_);
+        dropCpuMipmaps();
         releaseAfterUpload_ = false;
 #ifdef __GLIBC__
         // a freed picture sits between the driver's texture allocations and glibc would keep
@@ -341,6 +443,7 @@ bool Texture2D::readPixels(Rect source, int destX, int destY, bool recalculateMi
     if (sw <= 0 || sh <= 0)
         return true;
 
+    dropCpuMipmaps();
     GlFormat f = glFormatOf(format_);
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -413,6 +516,7 @@ bool Texture2D::fromImage(Image&& image) {
     height_ = image.height;
     format_ = image.channels == 4 ? TextureFormat::RGBA8 : TextureFormat::RGB8;
     pixels_ = std::move(image.pixels);
+    dropCpuMipmaps();
     flipRows(pixels_.data(), static_cast<size_t>(width_) * image.channels, height_);
     readable_ = true;
     releaseAfterUpload_ = false;

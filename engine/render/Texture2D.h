@@ -11,6 +11,7 @@
 // pixel accessors fail with a log line and only drawing is possible.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -61,6 +62,16 @@ public:
 
     void apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
 
+    // Makes the smaller levels from the pixels now, on the CPU (2x2 box filter, each level half
+    // the one above, rounded down, down to 1 x 1). Needs no renderer, so a worker thread may call
+    // it while the texture is its own; the next upload sends these levels instead of having the
+    // driver make them on the GL thread. Any change of the pixels afterwards drops them. False
+    // without mipmaps or when not readable.
+    bool buildMipmaps();
+    bool hasCpuMipmaps() const { return mipBytes_ != 0; }
+    // The CPU copy of one level (0: the pixels), bottom row first; empty when not held.
+    std::span<const uint8_t> cpuLevel(int level) const;
+
     // Copies `source` (pixels, origin bottom-left) of the active render texture, or of the screen
     // when none is active, into this texture with its bottom-left at (destX, destY). Valid for the
     // screen after the frame has been rendered (end-of-frame routines). Parts outside either
@@ -80,11 +91,16 @@ public:
     unsigned gpuHandle() override;
 
     // Bytes held on the CPU now (0 once released).
-    size_t cpuBytes() const { return pixels_.capacity(); }
+    size_t cpuBytes() const { return pixels_.capacity() + mipBytes_; }
 
 private:
     friend class RenderTexture;
     void upload();
+    void uploadLevels(bool fresh);
+    void dropCpuMipmaps() {
+        mipChain_.reset();
+        mipBytes_ = 0;
+    }
 
     TextureFormat format_;
     bool mipmaps_;
@@ -95,6 +111,8 @@ private:
     int gpuWidth_ = 0, gpuHeight_ = 0;
     TextureFormat gpuFormat_ = TextureFormat::RGBA8;
     std::vector<uint8_t> pixels_;
+    std::unique_ptr<uint8_t[]> mipChain_; // levels 1.. one after another, bottom row first
+    size_t mipBytes_ = 0;
 };
 
 } // namespace bv

@@ -142,6 +142,10 @@ TEST_F(ArScene, SmallerTargetLeavesTheRestTransparentBlack) {
     cv::Mat rest;
     saved.copyTo(rest, outside);
     EXPECT_EQ(cv::countNonZero(rest.reshape(1)), 0) << "every channel, alpha too, is 0 there";
+    // the file holds exactly what the dinosaur wears
+    bv::Image worn = brimvale().lastTexture()->toImage();
+    ASSERT_EQ(worn.pixels.size(), saved.total() * 4);
+    EXPECT_TRUE(std::equal(worn.pixels.begin(), worn.pixels.end(), saved.data));
 }
 
 TEST_F(ArScene, WithoutSavingTheDinosaurStillWearsItAndIsOwned) {
