@@ -8,8 +8,10 @@
 namespace bv {
 
 FeatureExtractor::FeatureExtractor(const FeatureSettings& settings) : settings_(settings) {
+    // ranked by the corner test's own score: on line art seen at a slant it keeps more of the
+    // points the page side also kept than a Harris ranking does
     orb_ = cv::ORB::create(settings.maxFeatures, settings.scaleFactor, settings.levels, 31, 0, 2,
-                           cv::ORB::HARRIS_SCORE, 31, settings.fastThreshold);
+                           cv::ORB::FAST_SCORE, 31, settings.fastThreshold);
 }
 
 void FeatureExtractor::inkImage(const cv::Mat& picture, cv::Mat& ink) {
