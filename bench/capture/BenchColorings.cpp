@@ -5,11 +5,25 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/core/Engine.h"
 #include "engine/image/ImageCodec.h"
+#include "engine/render/RenderSystem.h"
 #include "tests/ar/support/SyntheticScene.h"
 #include "tests/capture/support/CapturePictures.h"
 
 namespace bvbench {
+
+bool addHeadlessRenderer(bv::Engine& engine, int width, int height) {
+    bv::RenderConfig rc;
+    rc.headless = true;
+    rc.width = width;
+    rc.height = height;
+    auto render = bv::RenderSystem::create(rc);
+    if (!render)
+        return false;
+    engine.addSubsystem(std::move(render));
+    return true;
+}
 
 bool writeColorings(const std::string& dir, int count) {
     std::filesystem::create_directories(dir);

@@ -194,13 +194,7 @@ void BM_LoadOwnedTextures(benchmark::State& state) {
         return state.SkipWithError("cannot write the colorings");
     bv::Paths::setPrivateDir(dir);
     bv::Engine engine;
-    bv::RenderConfig rc;
-    rc.headless = true;
-    rc.width = 320;
-    rc.height = 200;
-    auto render = bv::RenderSystem::create(rc);
-    if (render)
-        engine.addSubsystem(std::move(render)); // so the textures upload as in the world
+    bvbench::addHeadlessRenderer(engine, 320, 200); // so the textures upload as in the world
     brimvale::ColoringLoader::setThreads(threads);
     std::vector<int> owned(20);
     for (int i = 0; i < 20; ++i)
@@ -274,14 +268,8 @@ void BM_UploadColoringTexture(benchmark::State& state) {
     if (picture.empty())
         return state.SkipWithError("no coloring");
     bv::Engine engine;
-    bv::RenderConfig rc;
-    rc.headless = true;
-    rc.width = 320;
-    rc.height = 200;
-    auto render = bv::RenderSystem::create(rc);
-    if (!render)
+    if (!bvbench::addHeadlessRenderer(engine, 320, 200))
         return state.SkipWithError("no headless renderer");
-    engine.addSubsystem(std::move(render));
     const bool cpuLevels = state.range(0) != 0;
     std::vector<std::shared_ptr<bv::Texture2D>> kept; // the world keeps all twenty
     for (auto _ : state) {

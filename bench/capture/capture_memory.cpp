@@ -61,14 +61,8 @@ int main(int argc, char** argv) {
         brimvale::PublicValue::OnDinos[size_t(i)] = 1;
 
     bv::Engine engine;
-    bv::RenderConfig rc;
-    rc.headless = true;
-    rc.width = 1280;
-    rc.height = 720;
-    auto render = bv::RenderSystem::create(rc);
-    if (!render)
+    if (!bvbench::addHeadlessRenderer(engine, 1280, 720))
         return 1;
-    engine.addSubsystem(std::move(render));
     engine.scenes().createScene("03_World");
     auto* cam = bv::GameObject::create("Main Camera");
     cam->setTag("MainCamera");
