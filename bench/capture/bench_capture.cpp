@@ -132,7 +132,6 @@ void BM_TrackedFrame(benchmark::State& state) {
     for (auto _ : state)
         s->step();
 }
-BENCHMARK(BM_TrackedFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureFrame(benchmark::State& state) {
     brimvale::CaptureRunner* s = arRunner();
@@ -171,7 +170,6 @@ void BM_CaptureFrame(benchmark::State& state) {
     state.counters["notEncode"] =
         (sum.read + sum.convert + sum.warp + sum.texture + sum.apply + sum.write) / n;
 }
-BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond);
 
 // The part of the grab-to-file time that is the PNG encoding of the capture's picture.
 void BM_EncodeCapturedPicture(benchmark::State& state) {
@@ -184,7 +182,6 @@ void BM_EncodeCapturedPicture(benchmark::State& state) {
         bytes = texture->encodeToPNG().size();
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_EncodeCapturedPicture)->Unit(benchmark::kMillisecond);
 
 void BM_LoadOwnedTextures(benchmark::State& state) {
     const int threads = int(state.range(0));
@@ -194,7 +191,8 @@ void BM_LoadOwnedTextures(benchmark::State& state) {
         return state.SkipWithError("cannot write the colorings");
     bv::Paths::setPrivateDir(dir);
     bv::Engine engine;
-    bvbench::addHeadlessRenderer(engine, 320, 200); // so the textures upload as in the world
+    if (!bvbench::addHeadlessRenderer(engine, 320, 200)) // so the textures upload as in the world
+        return state.SkipWithError("no headless renderer");
     brimvale::ColoringLoader::setThreads(threads);
     std::vector<int> owned(20);
     for (int i = 0; i < 20; ++i)
@@ -286,5 +284,10 @@ void BM_UploadColoringTexture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UploadColoringTexture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Last: the AR scene keeps the one renderer a process may have until the end.
+BENCHMARK(BM_TrackedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeCapturedPicture)->Unit(benchmark::kMillisecond);
 
 } // namespace
