@@ -1,6 +1,6 @@
 #include "engine/render/GlFunctions.h"
 
-#include <string>
+#include "engine/core/Log.h"
 
 namespace bv::gl {
 
@@ -30,6 +30,22 @@ unsigned makeWhiteTexture() {
     TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     return tex;
+}
+
+unsigned compileShader(GLenum stage, const char* source, const std::string& what) {
+    unsigned s = CreateShader(stage);
+    ShaderSource(s, 1, &source, nullptr);
+    CompileShader(s);
+    GLint ok = 0;
+    GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        GetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::info(what + " does not compile: " + log);
+        DeleteShader(s);
+        return 0;
+    }
+    return s;
 }
 
 } // namespace bv::gl

@@ -4,6 +4,8 @@
 
 #include <GL/glcorearb.h>
 
+#include <string>
+
 namespace bv::gl {
 
 #define BV_GL_FUNCTIONS(X)                                                                         \
@@ -92,5 +94,9 @@ bool loadFunctions(ProcLoader load, const char** missing);
 
 // A 1x1 opaque white texture: what untextured draws sample.
 unsigned makeWhiteTexture();
+
+// One shader stage from its whole source; 0 when it does not compile, with a log line that
+// starts with `what` ("Shader \"Standard\"").
+unsigned compileShader(GLenum stage, const char* source, const std::string& what);
 
 } // namespace bv::gl

@@ -25,21 +25,8 @@ const char* glslHeader() {
 }
 
 unsigned compileStage(GLenum stage, const std::string& body, const std::string& shaderName) {
-    std::string source = std::string(glslHeader()) + body;
-    const char* src = source.c_str();
-    unsigned s = gl::CreateShader(stage);
-    gl::ShaderSource(s, 1, &src, nullptr);
-    gl::CompileShader(s);
-    GLint ok = 0;
-    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::info("Shader \"" + shaderName + "\" does not compile: " + log);
-        gl::DeleteShader(s);
-        return 0;
-    }
-    return s;
+    const std::string source = std::string(glslHeader()) + body;
+    return gl::compileShader(stage, source.c_str(), "Shader \"" + shaderName + "\"");
 }
 
 } // namespace

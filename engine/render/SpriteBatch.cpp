@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Log.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/GlFunctions.h"
 #include "engine/render/Texture.h"
@@ -39,20 +38,6 @@ uint8_t byteOf(float v) {
     return static_cast<uint8_t>(clamp01(v) * 255.0f + 0.5f);
 }
 
-unsigned compile(GLenum stage, const char* src) {
-    unsigned s = gl::CreateShader(stage);
-    gl::ShaderSource(s, 1, &src, nullptr);
-    gl::CompileShader(s);
-    GLint ok = 0;
-    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::info(std::string("Sprite shader does not compile: ") + log);
-    }
-    return s;
-}
-
 Rect intersect(Rect a, Rect b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     float x1 = std::min(a.x + a.width, b.x + b.width),
@@ -81,8 +66,8 @@ bool SpriteBatch::ensureGpu() {
     if (generation_ == GlContext::generation() && program_)
         return true;
     generation_ = GlContext::generation();
-    unsigned vs = compile(GL_VERTEX_SHADER, SpriteVertex);
-    unsigned fs = compile(GL_FRAGMENT_SHADER, SpriteFragment);
+    unsigned vs = gl::compileShader(GL_VERTEX_SHADER, SpriteVertex, "Sprite shader");
+    unsigned fs = gl::compileShader(GL_FRAGMENT_SHADER, SpriteFragment, "Sprite shader");
     program_ = gl::CreateProgram();
     gl::AttachShader(program_, vs);
     gl::AttachShader(program_, fs);
