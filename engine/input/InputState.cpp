@@ -54,20 +54,20 @@ std::string InputState::normalizeKeyName(std::string_view name) {
     return n;
 }
 
-void InputState::pointerDown(PointerKey key, Vec2 position) {
-    Event e = event(Kind::Down);
+void InputState::pushPointer(Kind kind, PointerKey key, Vec2 position) {
+    Event e = event(kind);
     e.pointer = key;
     e.position = position;
     e.hasPosition = true;
     push(std::move(e));
 }
 
+void InputState::pointerDown(PointerKey key, Vec2 position) {
+    pushPointer(Kind::Down, key, position);
+}
+
 void InputState::pointerMove(PointerKey key, Vec2 position) {
-    Event e = event(Kind::Move);
-    e.pointer = key;
-    e.position = position;
-    e.hasPosition = true;
-    push(std::move(e));
+    pushPointer(Kind::Move, key, position);
 }
 
 void InputState::pointerUp(PointerKey key) {
@@ -77,11 +77,7 @@ void InputState::pointerUp(PointerKey key) {
 }
 
 void InputState::pointerUp(PointerKey key, Vec2 position) {
-    Event e = event(Kind::Up);
-    e.pointer = key;
-    e.position = position;
-    e.hasPosition = true;
-    push(std::move(e));
+    pushPointer(Kind::Up, key, position);
 }
 
 void InputState::cancelAll() {

@@ -125,6 +125,7 @@ private:
         return e;
     }
     void push(Event e) { queue_.push_back(std::move(e)); }
+    void pushPointer(Kind kind, PointerKey key, Vec2 position);
     Pointer* findActive(const PointerKey& key);
     bool endedThisFrame(const PointerKey& key) const;
     std::string channelOf(const Event& e) const;
