@@ -1,5 +1,7 @@
 #include "engine/ar/PageAligner.h"
 
+#include "engine/ar/Homography.h"
+
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -9,12 +11,6 @@
 
 namespace bv {
 namespace {
-
-cv::Point2f project(const cv::Matx33d& h, cv::Point2f p) {
-    const double z = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
-    return cv::Point2f(float((h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2)) / z),
-                       float((h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2)) / z));
-}
 
 // pixel-center-correct scaling between two samplings of the same page
 cv::Matx33d scaling(double s) {

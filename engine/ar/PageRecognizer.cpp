@@ -1,5 +1,7 @@
 #include "engine/ar/PageRecognizer.h"
 
+#include "engine/ar/Homography.h"
+
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -35,15 +37,6 @@ int hamming(const uint8_t* a, const uint8_t* b) {
         d += std::popcount(x ^ y);
     }
     return d;
-}
-
-cv::Point2f project(const cv::Matx33d& h, cv::Point2f p, double* w = nullptr) {
-    const double x = h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2);
-    const double y = h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2);
-    const double z = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
-    if (w)
-        *w = z;
-    return cv::Point2f(float(x / z), float(y / z));
 }
 
 // Keypoints bucketed by position, for the matches guided by a first homography.
