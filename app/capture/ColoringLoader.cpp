@@ -1,5 +1,7 @@
 #include "app/capture/ColoringLoader.h"
 
+#include "app/frame/PublicValue.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -60,6 +62,14 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers);
 
 std::string ColoringLoader::coloringPath(int dinoIndex) {
     return bv::Paths::privateDir() + "/dino_" + std::to_string(dinoIndex) + ".png";
+}
+
+std::vector<int> ColoringLoader::ownedDinos(int count) {
+    std::vector<int> owned;
+    for (int i = 0; i < count; ++i)
+        if (PublicValue::GetOnDinos(i) != 0)
+            owned.push_back(i);
+    return owned;
 }
 
 void ColoringLoader::setThreads(int threads) {

@@ -25,6 +25,8 @@ class ColoringLoader {
 public:
     // privateDir + "/dino_" + index + ".png"
     static std::string coloringPath(int dinoIndex);
+    // The owned dinosaurs among the first `count`, in ascending index.
+    static std::vector<int> ownedDinos(int count = 20);
 
     // Worker threads used by load(); 0 picks from the machine (at most 4).
     static void setThreads(int threads);

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "app/capture/ColoringLoader.h"
-#include "app/frame/PublicValue.h"
 #include "engine/book/Book.h"
 #include "engine/core/Log.h"
 #include "engine/image/Image.h"
@@ -43,12 +42,8 @@ void TextureManager::start() {
 
 bv::Routine TextureManager::WaitStart() {
     co_await bv::NextFrame{};
-    std::vector<int> owned;
-    for (int i = 0; i < 20; ++i)
-        if (PublicValue::GetOnDinos(i) != 0)
-            owned.push_back(i);
     ColoringLoader::loadTextures(
-        owned, [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
+        ColoringLoader::ownedDinos(), [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
             imageData = std::move(bytes);
             uploadColoringTexture(*tex);
             if (size_t(i) < materials.size() && materials[size_t(i)])

@@ -4,7 +4,6 @@
 
 #include "app/capture/ColoringLoader.h"
 #include "app/capture/TextureManager.h"
-#include "app/frame/PublicValue.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 
@@ -16,13 +15,9 @@ void TextureManagerInHologram::start() {
 
 bv::Routine TextureManagerInHologram::WaitStart() {
     co_await bv::NextFrame{};
-    std::vector<int> owned;
-    int count = static_cast<int>(std::min<size_t>(materials.size(), 20));
-    for (int i = 0; i < count; ++i)
-        if (PublicValue::GetOnDinos(i) != 0)
-            owned.push_back(i);
     ColoringLoader::loadTextures(
-        owned, [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
+        ColoringLoader::ownedDinos(static_cast<int>(std::min<size_t>(materials.size(), 20))),
+        [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
             imageData = std::move(bytes);
             uploadColoringTexture(*tex);
             if (materials[size_t(i)])

@@ -120,12 +120,15 @@ TEST_F(TextureLoading, OnlyTwelveOwnedFillsPageThreeOfTheMeatBook) {
     EXPECT_EQ(w.meat->pageTexture(3), tex);
     for (int p = 1; p <= 10; ++p) {
         EXPECT_EQ(w.grass->pageTexture(p), defaultPage);
-        if (p != 3)
+        if (p != 3) {
             EXPECT_EQ(w.meat->pageTexture(p), defaultPage);
+        }
     }
-    for (int i = 0; i < 20; ++i)
-        if (i != 12)
+    for (int i = 0; i < 20; ++i) {
+        if (i != 12) {
             EXPECT_EQ(w.manager->materials[size_t(i)]->mainTexture, defaultPage);
+        }
+    }
 }
 
 TEST_F(TextureLoading, FirstAndLastDinosaursLandOnTheirBooksEnds) {
