@@ -7,6 +7,7 @@ namespace bv::gl {
 #define BV_GL_DEFINE(type, name) type name = nullptr;
 BV_GL_FUNCTIONS(BV_GL_DEFINE)
 #undef BV_GL_DEFINE
+PFNGLTEXSTORAGE2DPROC TexStorage2D = nullptr;
 
 bool loadFunctions(ProcLoader load, const char** missing) {
 #define BV_GL_LOAD(type, name)                                                                     \
@@ -18,6 +19,7 @@ bool loadFunctions(ProcLoader load, const char** missing) {
     }
     BV_GL_FUNCTIONS(BV_GL_LOAD)
 #undef BV_GL_LOAD
+    TexStorage2D = reinterpret_cast<PFNGLTEXSTORAGE2DPROC>(load("glTexStorage2D"));
     return true;
 }
 

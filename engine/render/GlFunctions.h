@@ -92,6 +92,9 @@ using ProcLoader = void* (*)(const char* name);
 // Fills every entry from `load`; false (and the missing name in `missing`) when one is absent.
 bool loadFunctions(ProcLoader load, const char** missing);
 
+// Entry points a context may lack (null then): immutable texture storage is core only from 4.2.
+extern PFNGLTEXSTORAGE2DPROC TexStorage2D;
+
 // A 1x1 opaque white texture: what untextured draws sample.
 unsigned makeWhiteTexture();
 

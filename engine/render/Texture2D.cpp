@@ -324,6 +324,11 @@ void Texture2D::uploadLevels(bool fresh) {
     const bool cpuLevels = mipmaps_ && mipBytes_ != 0;
     const int levels = cpuLevels ? mipmapCount() : 1;
     const uint8_t* data = pixels_.data();
+    // every level given at once: storage laid out once, each level copied straight into it
+    if (fresh && cpuLevels && gl::TexStorage2D) {
+        gl::TexStorage2D(GL_TEXTURE_2D, levels, f.internal, width_, height_);
+        fresh = false;
+    }
     for (int l = 0; l < levels; ++l) {
         const int w = levelSide(width_, l), h = levelSide(height_, l);
         if (fresh)
