@@ -53,6 +53,25 @@ TEST(Recognition, FindsTheRightPageAndItsCorners) {
     }
 }
 
+// A photo or a big webcam frame shows the page far larger than a 640-pixel frame can: it is
+// still found, on pyramid levels coarse enough to meet the page's.
+TEST(Recognition, APageFillingALargePictureIsFound) {
+    const cv::Mat& picture = book().pages[9];
+    artest::ViewParams view;
+    view.pageWidth = 0.92;
+    view.tiltDeg = 15;
+    view.noiseSigma = 2;
+    const cv::Size large(1920, 1440);
+    const artest::SyntheticFrame frame = artest::renderView(
+        artest::colorIn(picture, 4), artest::makeDesk(large, 9), view, 3, large);
+    const auto found = detect(frame.bgr);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].target, 9);
+    EXPECT_LE(artest::cornerError(found[0].corners,
+                                  PageRecognizer::corners(frame.homography, picture.size())),
+              6.0);
+}
+
 TEST(Recognition, APageReachingPastTheFrameIsStillPlaced) {
     const cv::Mat& picture = book().pages[4];
     artest::ViewParams view;
