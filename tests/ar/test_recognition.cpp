@@ -19,6 +19,17 @@ std::vector<PageDetection> detect(const cv::Mat& bgr) {
     return book().recognizer->detect(ink, 1);
 }
 
+// The frame holds page `page` alone: it is found, with every corner within `tolerance` pixels.
+void expectPlaced(const artest::SyntheticFrame& frame, int page, double tolerance) {
+    const auto found = detect(frame.bgr);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].target, page);
+    const cv::Size pageSize = book().pages[size_t(page)].size();
+    EXPECT_LE(artest::cornerError(found[0].corners,
+                                  PageRecognizer::corners(frame.homography, pageSize)),
+              tolerance);
+}
+
 // Colored-in pages on cluttered desks under a range of sights: each is recognised as itself,
 // never as another page, with every corner within a few pixels of the truth.
 TEST(Recognition, FindsTheRightPageAndItsCorners) {
@@ -64,12 +75,7 @@ TEST(Recognition, APageFillingALargePictureIsFound) {
     const cv::Size large(1920, 1440);
     const artest::SyntheticFrame frame = artest::renderView(
         artest::colorIn(picture, 4), artest::makeDesk(large, 9), view, 3, large);
-    const auto found = detect(frame.bgr);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].target, 9);
-    EXPECT_LE(artest::cornerError(found[0].corners,
-                                  PageRecognizer::corners(frame.homography, picture.size())),
-              6.0);
+    expectPlaced(frame, 9, 6.0);
 }
 
 TEST(Recognition, APageReachingPastTheFrameIsStillPlaced) {
@@ -81,12 +87,7 @@ TEST(Recognition, APageReachingPastTheFrameIsStillPlaced) {
     const artest::SyntheticFrame frame =
         artest::renderView(artest::colorIn(picture, 1), artest::makeDesk({640, 480}, 3), view, 5);
     ASSERT_FALSE(frame.pageInside);
-    const auto found = detect(frame.bgr);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].target, 4);
-    EXPECT_LE(artest::cornerError(found[0].corners,
-                                  PageRecognizer::corners(frame.homography, picture.size())),
-              4.0);
+    expectPlaced(frame, 4, 4.0);
 }
 
 // Desks with clutter, with a line-art page of some other book on them, or with nothing: no
