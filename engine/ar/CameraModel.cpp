@@ -2,6 +2,7 @@
 
 #include <opencv2/calib3d.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -77,31 +78,43 @@ bool estimatePose(const CameraIntrinsics& camera, const cv::Matx33d& homography,
     cv::Mat rotation = u * vt; // the nearest true rotation
     if (cv::determinant(rotation) < 0)
         return false;
-    cv::Mat rvec, tvec = (cv::Mat_<double>(3, 1) << c3[0] * scale, c3[1] * scale, c3[2] * scale);
+    cv::Mat rvec;
     cv::Rodrigues(rotation, rvec);
+    return refinePose(camera, object, image,
+                      cv::Vec3d(rvec.at<double>(0), rvec.at<double>(1), rvec.at<double>(2)),
+                      c3 * scale, pose);
+}
+
+bool refinePose(const CameraIntrinsics& camera, const std::vector<cv::Point3d>& object,
+                const std::vector<cv::Point2d>& image, const cv::Vec3d& rvec,
+                const cv::Vec3d& tvec, CameraPose& pose) {
+    cv::Mat r64 = (cv::Mat_<double>(3, 1) << rvec[0], rvec[1], rvec[2]);
+    cv::Mat t64 = (cv::Mat_<double>(3, 1) << tvec[0], tvec[1], tvec[2]);
     try {
-        cv::solvePnPRefineLM(object, image, camera.matrix(), cv::noArray(), rvec, tvec);
+        cv::solvePnPRefineLM(object, image, camera.matrix(), cv::noArray(), r64, t64);
     } catch (const cv::Exception&) {
         return false;
     }
     cv::Matx33d r;
-    cv::Rodrigues(rvec, r);
-    const cv::Vec3d t(tvec.at<double>(0), tvec.at<double>(1), tvec.at<double>(2));
-    if (!(t[2] > 0))
+    cv::Rodrigues(r64, r);
+    const cv::Vec3d t(t64.at<double>(0), t64.at<double>(1), t64.at<double>(2));
+    // in front of the camera, and the camera on the printed side: the page normal (into the
+    // page, +z) faces away from it
+    if (!(t[2] > 0) || (r * cv::Vec3d(0, 0, 1)).dot(t) <= 0)
         return false;
-    // the camera must be on the printed side: the page normal (into the page, +z) faces away
-    if ((r * cv::Vec3d(0, 0, 1)).dot(t) <= 0)
+    std::vector<cv::Point2d> back;
+    cv::projectPoints(object, r64, t64, camera.matrix(), cv::noArray(), back);
+    double error = 0;
+    for (size_t i = 0; i < back.size(); ++i)
+        error = std::max(error, cv::norm(back[i] - image[i]));
+    if (!std::isfinite(error))
         return false;
-    pose.rvec = cv::Vec3d(rvec.at<double>(0), rvec.at<double>(1), rvec.at<double>(2));
+    pose.rvec = cv::Vec3d(r64.at<double>(0), r64.at<double>(1), r64.at<double>(2));
     pose.tvec = t;
     pose.position = EngineFromPage * (-(r.t() * t));
     pose.rotation = EngineFromPage * r.t() * CvFromEngineCamera;
-    pose.reprojectionError = 0;
-    std::vector<cv::Point2d> back;
-    cv::projectPoints(object, rvec, tvec, camera.matrix(), cv::noArray(), back);
-    for (size_t i = 0; i < back.size(); ++i)
-        pose.reprojectionError = std::max(pose.reprojectionError, cv::norm(back[i] - image[i]));
-    return std::isfinite(pose.reprojectionError);
+    pose.reprojectionError = error;
+    return true;
 }
 
 cv::Point2d projectTargetPoint(const CameraIntrinsics& camera, const CameraPose& pose,

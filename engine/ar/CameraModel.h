@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 namespace bv {
 
 struct CameraIntrinsics {
@@ -38,6 +40,14 @@ struct CameraPose {
 // in front of the page explains it (degenerate or mirrored outline).
 bool estimatePose(const CameraIntrinsics& camera, const cv::Matx33d& homography, cv::Size pageImage,
                   float width, float height, CameraPose& pose);
+
+// Least-squares refinement of a pose given in OpenCV's terms (`rvec`, `tvec`) on page points
+// (page units, OpenCV's page frame) seen at `image` pixels; `pose` gets the result, with its
+// largest reprojection error. False, and `pose` unchanged, when the refinement fails or puts the
+// camera behind the page or on its unprinted side.
+bool refinePose(const CameraIntrinsics& camera, const std::vector<cv::Point3d>& object,
+                const std::vector<cv::Point2d>& image, const cv::Vec3d& rvec,
+                const cv::Vec3d& tvec, CameraPose& pose);
 
 // Where a point of the target frame appears in the picture of a camera at `pose`.
 cv::Point2d projectTargetPoint(const CameraIntrinsics& camera, const CameraPose& pose,
