@@ -49,11 +49,7 @@ float Cam_rotate_zoom::ClampAngle(float angle, float min, float max) {
 }
 
 float Cam_rotate_zoom::ClampAngleX(float angle, float min, float max) {
-    if (angle < -360)
-        angle += 360;
-    if (angle > 360)
-        angle -= 360;
-    return bv::clamp(angle, min, max);
+    return ClampAngle(angle, min, max); // the same wrap and clamp, kept under both names
 }
 
 } // namespace brimvale
