@@ -52,14 +52,9 @@ void addFace(Piece& piece, uint32_t a, uint32_t b, uint32_t c, Vec inside) {
     piece.faceInside.push_back(inside);
 }
 
-// Turns every face outward (away from its inside point), then derives smooth normals.
-void finish(Piece& piece) {
-    auto& m = piece.mesh;
-    double score = 0;
-    for (size_t f = 0; f * 3 < m.indices.size(); ++f) {
-        Vec a = m.positions[m.indices[f * 3]], b = m.positions[m.indices[f * 3 + 1]], c = m.positions[m.indices[f * 3 + 2]];
-        score += dot(cross(sub(b, a), sub(c, a)), sub(a, piece.faceInside[f]));
-    }
+// Turns every face over when `score` (how much the faces face the way they should) is negative,
+// then derives smooth normals, `fallback` where faces cancel out.
+void orientAndShade(MeshData& m, double score, Vec fallback) {
     if (score < 0) {
         for (size_t f = 0; f * 3 < m.indices.size(); ++f) std::swap(m.indices[f * 3 + 1], m.indices[f * 3 + 2]);
     }
@@ -69,7 +64,18 @@ void finish(Piece& piece) {
         Vec n = cross(sub(m.positions[ib], m.positions[ia]), sub(m.positions[ic], m.positions[ia]));
         for (uint32_t i : {ia, ib, ic}) m.normals[i] = add(m.normals[i], n);
     }
-    for (size_t i = 0; i < m.normals.size(); ++i) m.normals[i] = normalize(m.normals[i], {0, 1, 0});
+    for (auto& v : m.normals) v = normalize(v, fallback);
+}
+
+// Turns every face outward (away from its inside point), then derives smooth normals.
+void finish(Piece& piece) {
+    auto& m = piece.mesh;
+    double score = 0;
+    for (size_t f = 0; f * 3 < m.indices.size(); ++f) {
+        Vec a = m.positions[m.indices[f * 3]], b = m.positions[m.indices[f * 3 + 1]], c = m.positions[m.indices[f * 3 + 2]];
+        score += dot(cross(sub(b, a), sub(c, a)), sub(a, piece.faceInside[f]));
+    }
+    orientAndShade(m, score, {0, 1, 0});
 }
 
 Piece tubePiece(const art::Shape& shape, float depth, const PageFrame& frame) {
@@ -169,16 +175,7 @@ Piece platePiece(const art::Shape& shape, float depth, const PageFrame& frame) {
         Vec a = m.positions[m.indices[f * 3]], b = m.positions[m.indices[f * 3 + 1]], cc = m.positions[m.indices[f * 3 + 2]];
         score += cross(sub(b, a), sub(cc, a))[0];
     }
-    if (score < 0) {
-        for (size_t f = 0; f * 3 < m.indices.size(); ++f) std::swap(m.indices[f * 3 + 1], m.indices[f * 3 + 2]);
-    }
-    m.normals.assign(m.positions.size(), {0, 0, 0});
-    for (size_t f = 0; f * 3 < m.indices.size(); ++f) {
-        uint32_t ia = m.indices[f * 3], ib = m.indices[f * 3 + 1], ic = m.indices[f * 3 + 2];
-        Vec nn = cross(sub(m.positions[ib], m.positions[ia]), sub(m.positions[ic], m.positions[ia]));
-        for (uint32_t i : {ia, ib, ic}) m.normals[i] = add(m.normals[i], nn);
-    }
-    for (auto& v : m.normals) v = normalize(v, {1, 0, 0});
+    orientAndShade(m, score, {1, 0, 0});
     return piece;
 }
 
