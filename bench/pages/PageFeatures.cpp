@@ -3,7 +3,7 @@
 // For each page: ORB keypoints of the clean page, how many survive a random coloring with
 // camera noise (same position within 3 px, descriptor within 64 bits), and RANSAC inliers
 // of the clean page matched against a colored, noisy, perspective-warped photo of every page.
-#include "content/art/species/Species.h"
+#include "content/art/dinos/DinoShapes.h"
 #include "tools/pages/PageRenderer.h"
 
 #include <opencv2/calib3d.hpp>

@@ -1,6 +1,6 @@
 // The models are skinned by the pages: each part's texture coordinates must land on the region
 // its part is drawn as, so the child's coloring of the head ends up on the head.
-#include "content/art/species/Species.h"
+#include "content/art/dinos/DinoShapes.h"
 #include "engine/model/GlbFile.h"
 #include "tools/models/ModelBuilder.h"
 #include "tools/pages/PageRenderer.h"

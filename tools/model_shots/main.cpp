@@ -2,8 +2,8 @@
 // colored in with random bright colors, one region at a time, like a child would.
 //   brimvale_model_shots OUTDIR [ASSET_DIR] [N...]
 // ASSET_DIR defaults to the build's asset folder; N are dino indices (default 8 5 11 12).
-#include "content/art/species/ShapeGeometry.h"
-#include "content/art/species/Species.h"
+#include "content/art/dinos/ShapeGeometry.h"
+#include "content/art/dinos/DinoShapes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

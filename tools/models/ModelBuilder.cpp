@@ -1,6 +1,6 @@
 #include "tools/models/ModelBuilder.h"
 
-#include "content/art/species/SpeciesBuilder.h"
+#include "content/art/dinos/DinoBuilder.h"
 
 #include <algorithm>
 #include <cassert>

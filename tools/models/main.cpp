@@ -1,7 +1,7 @@
 // The model generator the content build runs: one .glb per species.
 //   brimvale_models --out DIR [--skins REL]
 // REL is the folder of the page images relative to DIR; each model names its page as its skin.
-#include "content/art/species/Species.h"
+#include "content/art/dinos/DinoShapes.h"
 #include "engine/core/Log.h"
 #include "engine/model/GlbFile.h"
 #include "tools/models/ModelBuilder.h"

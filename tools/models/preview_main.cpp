@@ -3,7 +3,7 @@
 //     side, three-quarter front and three-quarter back views next to each other
 //   brimvale_model_preview --sheet MODEL_DIR PAGE_DIR OUT.png N...
 //     one row per dino index N: its page, then the side and three-quarter views of its model
-#include "content/art/species/Species.h"
+#include "content/art/dinos/DinoShapes.h"
 #include "engine/model/GlbFile.h"
 #include "tools/models/ModelPreview.h"
 

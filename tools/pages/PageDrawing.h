@@ -2,7 +2,7 @@
 // Cairo helpers and the pieces of a page that are not the dinosaur (scenery, frame, title).
 // Internal to the page tool.
 
-#include "content/art/species/Species.h"
+#include "content/art/dinos/DinoShapes.h"
 
 #include <cairo.h>
 

@@ -1,6 +1,6 @@
 #include "tools/pages/PageDrawing.h"
 
-#include "content/art/species/SpeciesBuilder.h"
+#include "content/art/dinos/DinoBuilder.h"
 
 #include <algorithm>
 #include <array>

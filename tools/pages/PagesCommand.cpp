@@ -1,6 +1,6 @@
 #include "tools/pages/PagesCommand.h"
 
-#include "content/art/species/Species.h"
+#include "content/art/dinos/DinoShapes.h"
 #include "engine/core/Log.h"
 #include "tools/pages/PagePrinter.h"
 

@@ -2,7 +2,7 @@
 // Helpers the species tables use to write a body plan in a few lines: they turn joint positions
 // and thicknesses (page pixels) into parts, shapes and line details.
 
-#include "content/art/species/Species.h"
+#include "content/art/dinos/DinoShapes.h"
 
 #include <string>
 #include <vector>

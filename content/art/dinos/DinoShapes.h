@@ -10,7 +10,7 @@
 // feature ("Frill", "Crest", "Dome", "Club", "Sail", "Plates", ...). R is the near (right) flank
 // drawn on the page, L its mirror on the far flank, skinned from the same drawing.
 
-#include "content/art/species/ShapeGeometry.h"
+#include "content/art/dinos/ShapeGeometry.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "content/art/species/SpeciesBuilder.h"
+#include "content/art/dinos/DinoBuilder.h"
 
 namespace bv::art {
 

@@ -1,4 +1,4 @@
-#include "content/art/species/ShapeGeometry.h"
+#include "content/art/dinos/ShapeGeometry.h"
 
 #include <algorithm>
 #include <cassert>
