@@ -4,8 +4,8 @@
 #include "engine/ar/FeatureExtractor.h"
 #include "engine/ar/PageRecognizer.h"
 #include "engine/core/Log.h"
+#include "engine/media/MediaLibrary.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <charconv>
@@ -144,11 +144,7 @@ int runDatasetCommand(const std::vector<std::string>& given) {
     PageDataset dataset;
     size_t features = 0;
     for (const TargetSpec& wanted : wantedTargets) {
-        cv::Mat picture;
-        try {
-            picture = cv::imread(wanted.image, cv::IMREAD_COLOR);
-        } catch (const cv::Exception&) {
-        }
+        const cv::Mat picture = media::readImage(wanted.image);
         if (picture.empty()) {
             Log::info("dataset build: page image \"" + wanted.image + "\" cannot be read");
             return InputError;
@@ -198,11 +194,7 @@ int runRecognizeCommand(const std::vector<std::string>& given) {
     const PageRecognizer recognizer(std::move(dataset));
     int status = 0;
     for (const std::string& path : images) {
-        cv::Mat picture;
-        try {
-            picture = cv::imread(path, cv::IMREAD_COLOR);
-        } catch (const cv::Exception&) {
-        }
+        const cv::Mat picture = media::readImage(path);
         if (picture.empty()) {
             Log::info("recognize: image \"" + path + "\" cannot be read");
             status = InputError;

@@ -1,10 +1,10 @@
 #include "engine/ar/CameraSource.h"
 
 #include "engine/core/Log.h"
+#include "engine/media/MediaLibrary.h"
+#include "engine/media/VideoStream.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -37,14 +37,6 @@ bool toBgr(const cv::Mat& picture, cv::Mat& bgr) {
     }
 }
 
-cv::Mat readPicture(const std::string& path) {
-    try {
-        return cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        return {};
-    }
-}
-
 } // namespace
 
 CameraSource::CameraSource() = default;
@@ -59,10 +51,7 @@ bool CameraSource::isPictureFile(const std::string& path) {
 
 void CameraSource::close() {
     if (capture_) {
-        try {
-            capture_->release();
-        } catch (const cv::Exception&) {
-        }
+        capture_->release();
         capture_.reset();
     }
     kind_ = Kind::None;
@@ -75,20 +64,12 @@ void CameraSource::close() {
 }
 
 bool CameraSource::openVideo(const std::string& sourceName, bool webcam) {
-    capture_ = std::make_unique<cv::VideoCapture>();
-    try {
-        if (webcam)
-            capture_->open(std::stoi(sourceName));
-        else if (!capture_->open(sourceName, cv::CAP_FFMPEG))
-            capture_->open(sourceName);
-    } catch (const std::exception&) {
-    }
-    bool opened = false;
-    try {
-        opened = capture_->isOpened();
-    } catch (const cv::Exception&) {
-    }
-    if (!opened) {
+    capture_ = std::make_unique<media::VideoStream>();
+    if (webcam)
+        capture_->open(std::stoi(sourceName));
+    else
+        capture_->open(sourceName, media::VideoBackend::FfmpegFirst);
+    if (!capture_->isOpened()) {
         capture_.reset();
         return false;
     }
@@ -130,7 +111,7 @@ bool CameraSource::open(const std::string& sourceName) {
         return false;
     }
     if (isPictureFile(sourceName)) {
-        still_ = readPicture(sourceName);
+        still_ = media::readImage(sourceName);
         if (still_.empty()) {
             Log::info("Camera source \"" + sourceName +
                       "\" cannot be opened: not a readable picture");
@@ -179,7 +160,7 @@ bool CameraSource::read(cv::Mat& bgr) {
         // a picture that cannot be read is skipped; a whole folder of them reads nothing
         cv::Mat picture;
         for (size_t tries = 0; tries < folder_.size() && picture.empty(); ++tries) {
-            picture = readPicture(folder_[next_]);
+            picture = media::readImage(folder_[next_]);
             if (picture.empty())
                 Log::info("Camera source: \"" + folder_[next_] + "\" is not a readable picture");
             next_ = (next_ + 1) % folder_.size();
@@ -192,15 +173,10 @@ bool CameraSource::read(cv::Mat& bgr) {
     case Kind::Webcam:
     case Kind::Video: {
         cv::Mat frame;
-        bool ok = false;
-        try {
-            ok = capture_->read(frame) && !frame.empty();
-            if (!ok && kind_ == Kind::Video && read_ > 0) {
-                capture_->set(cv::CAP_PROP_POS_FRAMES, 0); // start over
-                ok = capture_->read(frame) && !frame.empty();
-            }
-        } catch (const cv::Exception&) {
-            ok = false;
+        bool ok = capture_->read(frame) && !frame.empty();
+        if (!ok && kind_ == Kind::Video && read_ > 0 && capture_->error().empty()) {
+            capture_->rewind(); // start over
+            ok = capture_->error().empty() && capture_->read(frame) && !frame.empty();
         }
         if (!ok || !toBgr(frame, bgr)) {
             if (!stoppedLogged_)

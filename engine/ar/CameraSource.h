@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace cv {
-class VideoCapture;
-}
-
 namespace bv {
+
+namespace media {
+class VideoStream;
+}
 
 class CameraSource {
 public:
@@ -54,7 +54,7 @@ private:
 
     Kind kind_ = Kind::None;
     std::string sourceName_;
-    std::unique_ptr<cv::VideoCapture> capture_;
+    std::unique_ptr<media::VideoStream> capture_;
     cv::Mat still_;                   // still and pushed sources
     std::vector<std::string> folder_; // folder sources: picture files in name order
     size_t next_ = 0;

@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
+#include "engine/media/VideoStream.h"
 #include "engine/render/SpriteBatch.h"
 #include "engine/render/Texture2D.h"
 
@@ -23,10 +22,16 @@ std::vector<VideoPlayer*>& playingList() {
 
 constexpr int MaxFramesSkippedPerStep = 120; // a long stall drops at most this many frames
 
+// The line a decoder's exception gives, as the frame loop words one.
+void logException(const char* what, const media::VideoStream& stream) {
+    if (!stream.error().empty())
+        Log::info(std::string("Exception in ") + what + ": " + stream.error());
+}
+
 } // namespace
 
 struct VideoPlayer::Decoder {
-    cv::VideoCapture capture;
+    media::VideoStream capture;
     cv::Mat bgr, rgb;
 };
 
@@ -57,13 +62,13 @@ bool VideoPlayer::open(const std::string& path) {
         return false;
     }
     auto d = std::make_unique<Decoder>();
-    bool opened = false;
-    Engine::guarded("video open", [&] { opened = d->capture.open(path); });
+    const bool opened = d->capture.open(path, media::VideoBackend::Any);
+    logException("video open", d->capture);
     if (!opened || !d->capture.isOpened()) {
         Log::info("Video file cannot be decoded: " + path);
         return false;
     }
-    const double fps = d->capture.get(cv::CAP_PROP_FPS);
+    const double fps = d->capture.fps();
     fps_ = std::isfinite(fps) && fps > 0 && fps < 1000 ? static_cast<float>(fps) : 30.0f;
     decoder_ = std::move(d);
     return true;
@@ -104,8 +109,8 @@ bool VideoPlayer::play() {
 
 bool VideoPlayer::showNextFrame() {
     Decoder& d = *decoder_;
-    bool ok = false;
-    Engine::guarded("video decode", [&] { ok = d.capture.read(d.bgr); });
+    const bool ok = d.capture.read(d.bgr);
+    logException("video decode", d.capture);
     if (!ok || d.bgr.empty())
         return false;
     if (d.bgr.channels() == 1)
@@ -144,8 +149,8 @@ void VideoPlayer::update() {
     while (playing_ && framesShown_ < due && budget-- > 0) {
         if (framesShown_ + 1 < due) {
             // behind: drop the frame without converting it
-            bool ok = false;
-            Engine::guarded("video decode", [&] { ok = decoder_->capture.grab(); });
+            const bool ok = decoder_->capture.grab();
+            logException("video decode", decoder_->capture);
             if (ok) {
                 ++framesShown_;
                 continue;
@@ -154,7 +159,8 @@ void VideoPlayer::update() {
             continue;
         }
         if (loop) {
-            decoder_->capture.set(cv::CAP_PROP_POS_FRAMES, 0);
+            decoder_->capture.rewind();
+            logException("video rewind", decoder_->capture);
             clock_ = 0;
             framesShown_ = 0;
             if (!showNextFrame())

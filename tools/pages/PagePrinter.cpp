@@ -2,12 +2,13 @@
 
 #include "content/art/dinos/DinoShapes.h"
 #include "engine/core/Log.h"
+#include "engine/image/ImageCodec.h"
 #include "tools/pages/PageRenderer.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace bv::pages {
 
@@ -76,14 +77,11 @@ bool PagePrinter::writePrintPng(int index, const std::string& path) {
 }
 
 bool PagePrinter::writeTarget(int index, const std::string& path) {
-    cv::Mat page = PageRenderer::render(index, PageStyle::LineArt, int(art::PageWidth));
-    bool ok = false;
-    try {
-        ok = cv::imwrite(path, page);
-    } catch (const cv::Exception& e) {
-        Log::info("pages: cannot write " + path + ": " + e.what());
-        return false;
-    }
+    const cv::Mat page = PageRenderer::render(index, PageStyle::LineArt, int(art::PageWidth));
+    Image rgb(page.cols, page.rows, 3);
+    cv::Mat rgbView(page.rows, page.cols, CV_8UC3, rgb.pixels.data()); // converted in place
+    cv::cvtColor(page, rgbView, cv::COLOR_BGR2RGB);
+    const bool ok = savePngFile(path, rgb); // logs why it failed
     if (!ok) Log::info("pages: cannot write " + path);
     return ok;
 }

@@ -1,7 +1,8 @@
 #include "tests/ar/support/SyntheticScene.h"
 
+#include "engine/media/MediaLibrary.h"
+
 #include <opencv2/calib3d.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -122,7 +123,7 @@ std::vector<cv::Mat> loadPages(int count, bool* real) {
         for (const auto& file : files) {
             if (int(pages.size()) == count)
                 break;
-            cv::Mat page = cv::imread(file.string(), cv::IMREAD_COLOR);
+            cv::Mat page = media::readImage(file.string());
             if (!page.empty())
                 pages.push_back(page);
         }

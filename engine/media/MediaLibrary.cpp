@@ -1,0 +1,85 @@
+#include "engine/media/MediaLibrary.h"
+
+#include "engine/core/Log.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace bv::media {
+namespace {
+
+constexpr const char* ModuleFileName = "brimvale_media.so";
+
+std::string lastDlError(const std::string& path) {
+    const char* why = dlerror();
+    return why ? std::string(why) : path + ": cannot be loaded";
+}
+
+} // namespace
+
+MediaLibrary::MediaLibrary(std::vector<std::string> candidates)
+    : candidates_(std::move(candidates)) {}
+
+MediaLibrary& MediaLibrary::shared() {
+    static MediaLibrary* library = new MediaLibrary(defaultCandidates());
+    return *library;
+}
+
+std::vector<std::string> MediaLibrary::defaultCandidates() {
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && program.has_parent_path())
+        candidates.push_back((program.parent_path() / ModuleFileName).string());
+#ifdef BRIMVALE_MEDIA_MODULE
+    if (std::find(candidates.begin(), candidates.end(), BRIMVALE_MEDIA_MODULE) == candidates.end())
+        candidates.emplace_back(BRIMVALE_MEDIA_MODULE);
+#endif
+    return candidates;
+}
+
+Module* MediaLibrary::module() {
+    std::call_once(once_, [this] { load(); });
+    return module_;
+}
+
+void MediaLibrary::load() {
+    // the first candidate's reason, unless a later one exists and fails for a reason of its own
+    std::string failure =
+        candidates_.empty() ? "no place to look for " + std::string(ModuleFileName) : "";
+    bool failureIsPresentFile = false;
+    for (const std::string& path : candidates_) {
+        std::error_code ec;
+        const bool present = std::filesystem::exists(path, ec);
+        std::string why;
+        dlerror();
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(handle, ModuleEntry));
+            if (!entry)
+                why = lastDlError(path);
+            else if (Module* found = entry(ModuleVersion)) {
+                module_ = found; // stays loaded for the life of the process
+                return;
+            } else
+                why = path + ": the module was built for another version of the program";
+            dlclose(handle);
+        } else {
+            why = lastDlError(path);
+        }
+        if (failure.empty() || (present && !failureIsPresentFile)) {
+            failure = why;
+            failureIsPresentFile = present;
+        }
+    }
+    Log::info("Pictures and videos cannot be read: the media module does not load (" + failure +
+              ")");
+}
+
+cv::Mat MediaLibrary::readImage(const std::string& path, ImageMode mode) {
+    Module* m = module();
+    return m ? m->readImage(path, mode) : cv::Mat();
+}
+
+} // namespace bv::media

@@ -1,0 +1,66 @@
+#pragma once
+// What the brimvale_media module offers the engine, across dlopen. The module is the only code
+// that links OpenCV's image-file and video readers (and through them FFmpeg, GStreamer, GDAL,
+// ...), so a process that never reads a picture file or a video never maps those libraries.
+//
+// Both sides are built together and share libopencv_core and libstdc++, so cv::Mat and
+// std::string cross as they are. Nothing throws across: the module catches every exception and
+// hands its text back. The module exports one C symbol, ModuleEntry, of type ModuleEntryFunction.
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace bv::media {
+
+// Raised whenever a class below changes; a module of another version refuses to load.
+inline constexpr int ModuleVersion = 1;
+inline constexpr const char* ModuleEntry = "brimvale_media_module";
+
+// How a picture file is decoded (cv::imread's modes; every mode honours a JPEG's orientation
+// except Unchanged).
+enum class ImageMode : uint8_t {
+    Color,     // 8-bit BGR
+    Unchanged, // as the file holds it (alpha, 16-bit, gray kept)
+    Gray,      // 8-bit, one channel
+};
+
+// Which decoders may open a video file.
+enum class VideoBackend : uint8_t {
+    Any,         // the first of OpenCV's backends, in its own order, that opens it
+    FfmpegFirst, // FFmpeg; when it cannot, Any
+};
+
+// One video source: a webcam or a file. Failing calls return false (a zero rate, an empty frame);
+// when an exception was the reason, `error` receives its text, otherwise it is left empty.
+class ModuleVideo {
+public:
+    virtual ~ModuleVideo() = default;
+
+    virtual bool openCamera(int index, std::string& error) = 0;
+    virtual bool openFile(const std::string& path, VideoBackend backend, std::string& error) = 0;
+    virtual bool isOpened() = 0;
+    virtual bool read(cv::Mat& frame, std::string& error) = 0;
+    virtual bool grab(std::string& error) = 0; // skips a frame without decoding it
+    virtual double fps() = 0;                  // as the container says; 0 when unknown
+    virtual bool rewind(std::string& error) = 0;
+    virtual void release() = 0;
+};
+
+// The module's one object, alive for the whole process.
+class Module {
+public:
+    // Empty when the file is missing or cannot be decoded.
+    virtual cv::Mat readImage(const std::string& path, ImageMode mode) = 0;
+    virtual std::unique_ptr<ModuleVideo> createVideo() = 0;
+
+protected:
+    ~Module() = default;
+};
+
+// The module's entry point: its Module, or null when `version` is not the module's own.
+using ModuleEntryFunction = Module* (*)(int version);
+
+} // namespace bv::media
