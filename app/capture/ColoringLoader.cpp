@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 
+#include "app/capture/Brimvale.h"
 #include "app/capture/TextureManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -29,6 +33,7 @@ struct Slot {
     bv::Image picture;
     std::shared_ptr<bv::Texture2D> texture;
     std::vector<uint8_t> bytes;
+    std::vector<uint8_t> buffer; // room for the texture, made by the main thread (see run)
 };
 
 // One allocation of the file's size and one read (growing a buffer byte by byte would copy a
@@ -57,6 +62,19 @@ struct Handlers {
 };
 
 int run(const std::vector<int>& dinoIndexes, const Handlers& handlers);
+
+// A coloring as a texture: the captured size in RGBA with every smaller level, and some room for
+// the driver's own layout.
+size_t coloringTextureBytes() {
+    size_t bytes = 0;
+    for (int w = Brimvale::TextureWidth, h = Brimvale::TextureHeight;; w = std::max(1, w / 2),
+             h = std::max(1, h / 2)) {
+        bytes += size_t(w) * size_t(h) * 4;
+        if (w == 1 && h == 1)
+            break;
+    }
+    return bytes + (256u << 10);
+}
 
 } // namespace
 
@@ -132,6 +150,11 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
             std::string path = ColoringLoader::coloringPath(s.index);
             std::vector<uint8_t> bytes;
             bv::Image picture;
+            // the room made for this texture is touched here, so that its pages are faulted in
+            // on this thread rather than on the render thread when it becomes driver storage
+            picture.pixels = std::move(s.buffer);
+            picture.pixels.resize(picture.pixels.capacity());
+            picture.pixels.clear();
             std::shared_ptr<bv::Texture2D> texture;
             bool ok = false;
             // a failure here must reach the main thread as a skip, not end the program
@@ -162,6 +185,33 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
         }
     };
 
+    // The render thread gives each texture fresh storage; with a software rasterizer that is
+    // memory the system must clear and map page by page, as long as the copy itself or longer.
+    // So each texture's pixels are decoded into a buffer the main thread allocates, and a
+    // buffer is freed only after the next buffer is made and before the next texture's storage
+    // is: the allocator then hands that storage the freed buffer, already mapped, while the new
+    // buffer's pages are faulted in on a worker. (A buffer freed any earlier would go to the next
+    // buffer instead.) Only the main thread's allocator arena can be shared like this.
+    const size_t textureBytes = handlers.texture ? coloringTextureBytes() : 0;
+    auto makeRoom = [&](std::vector<uint8_t>& buffer) {
+        try {
+            buffer.reserve(textureBytes);
+        } catch (const std::bad_alloc&) {
+            // the decoder allocates for itself then
+        }
+    };
+    std::optional<bv::Texture2D::ReleaseBatch> batch;
+    if (handlers.texture) {
+        batch.emplace();
+#ifdef __GLIBC__
+        // glibc maps blocks above its threshold afresh and unmaps them when freed; freeing one
+        // raises the threshold past it, so the buffers and the storage come from the heap
+        std::free(std::malloc(textureBytes + (1u << 20)));
+#endif
+        for (size_t j = 0; j < std::min(window, slots.size()); ++j)
+            makeRoom(slots[j].buffer);
+    }
+
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(workers));
     for (int i = 0; i < workers; ++i)
@@ -180,21 +230,39 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
             picture = std::move(slots[i].picture);
             texture = std::move(slots[i].texture);
             bytes = std::move(slots[i].bytes);
+        }
+        // the workers must be joined whatever the caller does with a picture
+        if (ok) {
+            try {
+                if (handlers.texture)
+                    (*handlers.texture)(slots[i].index, std::move(texture), std::move(bytes));
+                else
+                    (*handlers.picture)(slots[i].index, std::move(picture), std::move(bytes));
+                ++applied;
+            } catch (const std::exception& e) {
+                bv::Log::info("Coloring of dinosaur " + std::to_string(slots[i].index) +
+                              " not applied: " + e.what());
+            }
+        }
+        std::vector<uint8_t> next;
+        if (textureBytes && i + window < slots.size())
+            makeRoom(next);
+        bool allClaimed;
+        {
+            std::lock_guard lock(mutex);
+            if (next.capacity())
+                slots[i + window].buffer = std::move(next);
             consumed = i + 1;
+            allClaimed = nextClaim >= slots.size();
         }
         changed.notify_all();
-        if (!ok)
-            continue;
-        // the workers must be joined whatever the caller does with a picture
-        try {
-            if (handlers.texture)
-                (*handlers.texture)(slots[i].index, std::move(texture), std::move(bytes));
-            else
-                (*handlers.picture)(slots[i].index, std::move(picture), std::move(bytes));
-            ++applied;
-        } catch (const std::exception& e) {
-            bv::Log::info("Coloring of dinosaur " + std::to_string(slots[i].index) +
-                          " not applied: " + e.what());
+        if (batch) {
+            // what the workers freed (levels, file bytes) waits for their next picture; once
+            // every picture is claimed it goes back to the system, while no freed buffer is
+            // among it yet
+            if (allClaimed)
+                bv::Texture2D::trimFreedMemory();
+            batch->release();
         }
     }
     for (auto& t : pool)

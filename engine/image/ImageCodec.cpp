@@ -19,7 +19,11 @@ constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'
 constexpr uintmax_t MaxImageFileBytes = uintmax_t{1} << 30;
 
 bool decodeAny(const uint8_t* data, size_t size, Image& out, std::string& error) {
+    // the caller's pixel buffer stays, emptied: a picture that fits is decoded into it
+    std::vector<uint8_t> buffer = std::move(out.pixels);
+    buffer.clear();
     out = Image();
+    out.pixels = std::move(buffer);
     if (!data || size == 0) {
         error = "no data";
         return false;

@@ -49,7 +49,8 @@ struct PngOptions {
 // whose fields do not match its pixel buffer.
 bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& options = {});
 
-// PNG or JPEG, recognised by signature.
+// PNG or JPEG, recognised by signature. The capacity of `out.pixels` is used for the picture
+// when it is large enough (RGB and RGBA PNG files), so a caller may decode into a buffer it made.
 bool decodeImage(const uint8_t* data, size_t size, Image& out);
 inline bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) {
     return decodeImage(bytes.data(), bytes.size(), out);

@@ -164,6 +164,7 @@ FastPng decodePngFast(const uint8_t* data, size_t size, Image& out, std::string&
 
     const int outChannels = channels == 1 ? 3 : channels == 2 ? 4 : channels;
     Image image;
+    image.pixels = std::move(out.pixels); // the room the caller made, if any
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     image.channels = outChannels;

@@ -21,6 +21,9 @@
 namespace bv {
 namespace {
 
+// the render thread's innermost Texture2D::ReleaseBatch
+thread_local Texture2D::ReleaseBatch* g_releaseBatch = nullptr;
+
 bool sizeOk(int w, int h) {
     return w > 0 && h > 0 && w <= MaxImageSide && h <= MaxImageSide;
 }
@@ -385,18 +388,37 @@ void Texture2D::upload() {
     contentDirty_ = false;
     if (releaseAfterUpload_) {
         const size_t released = pixels_.capacity() + mipBytes_;
+        if (g_releaseBatch)
+            g_releaseBatch->kept_.push_back(std::move(pixels_));
         std::vector<uint8_t>().swap(pixels_);
         dropCpuMipmaps();
         releaseAfterUpload_ = false;
-#ifdef __GLIBC__
         // a freed picture sits between the driver's texture allocations and glibc would keep
         // it resident: twenty colorings would hold their CPU copies after all
-        if (released >= (1u << 20))
-            malloc_trim(0);
-#else
-        (void)released;
-#endif
+        if (released >= (1u << 20) && !g_releaseBatch)
+            trimFreedMemory();
     }
+}
+
+Texture2D::ReleaseBatch::ReleaseBatch() : outer_(g_releaseBatch) {
+    g_releaseBatch = this;
+}
+
+Texture2D::ReleaseBatch::~ReleaseBatch() {
+    release();
+    g_releaseBatch = outer_;
+    if (!g_releaseBatch)
+        trimFreedMemory();
+}
+
+void Texture2D::ReleaseBatch::release() {
+    kept_.clear();
+}
+
+void Texture2D::trimFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 unsigned Texture2D::gpuHandle() {

@@ -90,6 +90,29 @@ public:
 
     unsigned gpuHandle() override;
 
+    // While one lives on the render thread, the CPU copies that uploads release there are set
+    // aside and freed by release() (or at its end), and the allocator keeps what is freed until
+    // then instead of handing it back to the system. A loader uploading picture after picture
+    // decides this way which of its next allocations gets the memory: with a software
+    // rasterizer the next texture's storage, which the render thread would otherwise have to
+    // take fresh from the system, page by page.
+    class ReleaseBatch {
+    public:
+        ReleaseBatch();
+        ~ReleaseBatch(); // release(), then the free memory goes back to the system
+        ReleaseBatch(const ReleaseBatch&) = delete;
+        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+        void release(); // frees what was set aside
+
+    private:
+        friend class Texture2D;
+        std::vector<std::vector<uint8_t>> kept_;
+        ReleaseBatch* outer_;
+    };
+
+    // Hands the allocator's free memory back to the system.
+    static void trimFreedMemory();
+
     // Bytes held on the CPU now (0 once released).
     size_t cpuBytes() const { return pixels_.capacity() + mipBytes_; }
 

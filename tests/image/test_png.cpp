@@ -66,6 +66,26 @@ TEST(PngTest, CapturePageRoundTripIsLossless) {
     EXPECT_TRUE(back.pixels == page.pixels);
 }
 
+// A caller that made room gets the picture in its own buffer; one that made too little, or left
+// a previous picture in it, still gets exactly the file's pixels.
+TEST(PngTest, DecodesIntoTheRoomTheCallerMade) {
+    const Image page = bvtest::makePage(300, 200, 4);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(encodePng(page, file));
+    for (size_t room : {size_t(300 * 200 * 4 + 4096), size_t(1000)}) {
+        Image back;
+        back.width = 7, back.height = 3, back.channels = 4;
+        back.pixels.assign(7 * 3 * 4, 0xAB);
+        back.pixels.reserve(room);
+        const uint8_t* made = back.pixels.data();
+        ASSERT_TRUE(decodeImage(file, back));
+        EXPECT_EQ(back.width, 300);
+        EXPECT_EQ(back.height, 200);
+        EXPECT_TRUE(back.pixels == page.pixels);
+        EXPECT_EQ(back.pixels.data() == made, room > back.pixels.size()) << room;
+    }
+}
+
 TEST(PngTest, EverySettingRoundTripsRgbAndRgba) {
     const PngOptions settings[] = {
         {},
