@@ -150,11 +150,9 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
             std::string path = ColoringLoader::coloringPath(s.index);
             std::vector<uint8_t> bytes;
             bv::Image picture;
-            // the room made for this texture is touched here, so that its pages are faulted in
-            // on this thread rather than on the render thread when it becomes driver storage
+            // decoded into the room made for it: the pages the picture covers are faulted in
+            // here rather than on the render thread once the buffer is driver storage
             picture.pixels = std::move(s.buffer);
-            picture.pixels.resize(picture.pixels.capacity());
-            picture.pixels.clear();
             std::shared_ptr<bv::Texture2D> texture;
             bool ok = false;
             // a failure here must reach the main thread as a skip, not end the program
