@@ -13,6 +13,9 @@
 #include <optional>
 #include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "app/capture/Brimvale.h"
 #include "app/capture/TextureManager.h"
 #include "engine/core/Log.h"
@@ -62,6 +65,25 @@ struct Handlers {
 };
 
 int run(const std::vector<int>& dinoIndexes, const Handlers& handlers);
+
+// Has the system map a block's pages in one call, which costs less than the faults of writing
+// them one by one (about 5.5 against 9 ms for a picture here); a kernel without it leaves them
+// to the faults.
+void mapPages(void* block, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(block) + bytes) & ~(page - 1);
+    if (block && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block, (void)bytes;
+#endif
+}
+
+size_t coloringPictureBytes() {
+    return size_t(Brimvale::TextureWidth) * size_t(Brimvale::TextureHeight) * 4;
+}
 
 // A coloring as a texture: the captured size in RGBA with every smaller level, and some room for
 // the driver's own layout.
@@ -150,9 +172,12 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
             std::string path = ColoringLoader::coloringPath(s.index);
             std::vector<uint8_t> bytes;
             bv::Image picture;
-            // decoded into the room made for it: the pages the picture covers are faulted in
-            // here rather than on the render thread once the buffer is driver storage
+            // decoded into the room made for it: the pages the picture will cover are mapped
+            // here rather than on the render thread once the buffer is driver storage (the rest
+            // only once the driver takes it, so that it is not resident any earlier)
             picture.pixels = std::move(s.buffer);
+            mapPages(picture.pixels.data(),
+                     std::min(picture.pixels.capacity(), coloringPictureBytes()));
             std::shared_ptr<bv::Texture2D> texture;
             bool ok = false;
             // a failure here must reach the main thread as a skip, not end the program
