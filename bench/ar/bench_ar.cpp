@@ -1,5 +1,5 @@
 // Speed of the page tracker on one core: recognising a 640 x 480 frame against the 20 pages
-// (goal: 15 ms), and following a page once found (goal: 3 ms).
+// (goal: 15 ms, with a page or without), and following a page once found (goal: 3 ms).
 //   bench_ar [--benchmark_filter=...]
 // The generated pages in the build's asset folder are used when present, else procedural ones
 // (BRIMVALE_PAGES_DIR points at another folder of pages).
@@ -22,7 +22,9 @@ struct Bench {
     std::shared_ptr<const PageRecognizer> recognizer;
     std::vector<artest::SyntheticFrame> sights; // one page each, varied
     std::vector<int> sightPages;
-    std::vector<cv::Mat> desks; // no page
+    std::vector<cv::Mat> desks;                // no page
+    std::vector<artest::SyntheticFrame> steep; // a page held at 65 to 70 degrees
+    std::vector<int> steepPages;
 };
 
 const Bench& bench() {
@@ -35,7 +37,7 @@ const Bench& bench() {
         for (size_t i = 0; i < s.pages.size(); ++i)
             dataset.add(*builder.measure(std::to_string(i), s.pages[i], 2000, 1351));
         s.recognizer = std::make_shared<PageRecognizer>(std::move(dataset));
-        cv::RNG rng(3);
+        cv::RNG rng(3), steepRng(4);
         for (int i = 0; i < 16; ++i) {
             const int page = (i * 7) % 20;
             const auto view =
@@ -45,6 +47,13 @@ const Bench& bench() {
                                                   uint64_t(i)));
             s.sightPages.push_back(page);
             s.desks.push_back(artest::makeDesk({640, 480}, 100 + i, i % 2 == 0));
+            const int steepPage = (i * 3 + 1) % 20;
+            const auto steepView =
+                artest::randomView(steepRng, 65 + 5 * (i % 2), 0.6 + 0.1 * (i % 4), 0.4 * (i % 3));
+            s.steep.push_back(artest::renderView(artest::colorIn(s.pages[size_t(steepPage)], i),
+                                                 artest::makeDesk({640, 480}, 200 + i), steepView,
+                                                 uint64_t(i + 50)));
+            s.steepPages.push_back(steepPage);
         }
         return s;
     }();
@@ -56,6 +65,7 @@ void BM_RecognizePage(benchmark::State& state) {
     const Bench& b = bench();
     cv::setNumThreads(1);
     size_t i = 0, found = 0, right = 0;
+    double passes = 0;
     RecognizerStats sum;
     for (auto _ : state) {
         const artest::SyntheticFrame& frame = b.sights[i % b.sights.size()];
@@ -66,6 +76,7 @@ void BM_RecognizePage(benchmark::State& state) {
         sum.featureMs += st.featureMs, sum.matchMs += st.matchMs, sum.verifyMs += st.verifyMs;
         sum.alignMs += st.alignMs, sum.ransacMs += st.ransacMs, sum.guidedMs += st.guidedMs;
         sum.correlationMs += st.correlationMs, sum.indexMs += st.indexMs;
+        passes += st.passes;
         found += !detections.empty();
         right += !detections.empty() && detections[0].target == b.sightPages[i % b.sights.size()];
         benchmark::DoNotOptimize(detections.data());
@@ -82,8 +93,28 @@ void BM_RecognizePage(benchmark::State& state) {
     state.counters["guided"] = sum.guidedMs / double(i);
     state.counters["correlating"] = sum.correlationMs / double(i);
     state.counters["index"] = sum.indexMs / double(i);
+    state.counters["passes"] = passes / double(i);
 }
 BENCHMARK(BM_RecognizePage)->Unit(benchmark::kMillisecond);
+
+// A frame with a page held steeply: what the second search costs on top of the first.
+void BM_RecognizeSteepPage(benchmark::State& state) {
+    const Bench& b = bench();
+    cv::setNumThreads(1);
+    size_t i = 0, right = 0;
+    double passes = 0;
+    for (auto _ : state) {
+        cv::Mat ink;
+        FeatureExtractor::inkImage(b.steep[i % b.steep.size()].bgr, ink);
+        const auto detections = b.recognizer->detect(ink, 1);
+        passes += b.recognizer->lastStats().passes;
+        right += !detections.empty() && detections[0].target == b.steepPages[i % b.steep.size()];
+        ++i;
+    }
+    state.counters["right"] = double(right) / double(i);
+    state.counters["passes"] = passes / double(i);
+}
+BENCHMARK(BM_RecognizeSteepPage)->Unit(benchmark::kMillisecond);
 
 // The picture every step works on, from a camera frame.
 void BM_InkImage(benchmark::State& state) {
@@ -103,11 +134,19 @@ void BM_RecognizeNothing(benchmark::State& state) {
     const Bench& b = bench();
     cv::setNumThreads(1);
     size_t i = 0;
+    double featureMs = 0, indexMs = 0, verifyMs = 0, passes = 0;
     for (auto _ : state) {
         cv::Mat ink;
         FeatureExtractor::inkImage(b.desks[i++ % b.desks.size()], ink);
         benchmark::DoNotOptimize(b.recognizer->detect(ink, 1).size());
+        const RecognizerStats& st = b.recognizer->lastStats();
+        featureMs += st.featureMs, indexMs += st.indexMs, verifyMs += st.verifyMs;
+        passes += st.passes;
     }
+    state.counters["features"] = featureMs / double(i);
+    state.counters["index"] = indexMs / double(i);
+    state.counters["verifying"] = verifyMs / double(i);
+    state.counters["passes"] = passes / double(i);
 }
 BENCHMARK(BM_RecognizeNothing)->Unit(benchmark::kMillisecond);
 

@@ -112,6 +112,16 @@ void detectAcrossScales(const cv::Mat& view, const cv::Mat& mask, int levels, in
 
 } // namespace
 
+std::vector<TiltedView> defaultViews() {
+    std::vector<TiltedView> views = {{0, 0}, {60, 0}, {60, 45}, {60, 90}, {60, 135}};
+    constexpr int SteepPoints = 1400;
+    for (int d = 0; d < 8; ++d)
+        views.push_back({70, 22.5f * float(d), 1, SteepPoints});
+    for (int d = 0; d < 4; ++d)
+        views.push_back({60, 22.5f + 45.0f * float(d), 1, SteepPoints});
+    return views;
+}
+
 uint8_t angleByte(float degrees) {
     const float turns = degrees / 360.0f;
     return uint8_t(int(std::lround((turns - std::floor(turns)) * 256.0f)) & 255);
@@ -175,14 +185,15 @@ std::optional<PageTarget> DatasetBuilder::measure(const std::string& name, const
         cv::Mat descriptors;
         detectAcrossScales(viewImage, viewMask, settings_.levels, FeatureSettings{}.fastThreshold,
                            settings_.softness, keypoints, descriptors);
+        target.viewPasses.push_back(uint8_t(std::clamp(view.pass, 0, 1)));
         target.viewMaps.push_back(
             cv::Matx22f(float(toView(0, 0) * toWorking), float(toView(0, 1) * toWorking),
                         float(toView(1, 0) * toWorking), float(toView(1, 1) * toWorking)));
         cv::Matx23d fromView;
         cv::invertAffineTransform(toView, fromView);
         const float toPage = float(1.0 / toWorking);
-        for (int i : spreadSelection(keypoints, viewImage.size(), settings_.pointsPerView,
-                                     settings_.levels)) {
+        const int points = view.points > 0 ? view.points : settings_.pointsPerView;
+        for (int i : spreadSelection(keypoints, viewImage.size(), points, settings_.levels)) {
             const cv::Point2f p = keypoints[size_t(i)].pt;
             cv::Point2f onWorking(
                 float(fromView(0, 0) * p.x + fromView(0, 1) * p.y + fromView(0, 2)),

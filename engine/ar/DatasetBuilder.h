@@ -14,7 +14,13 @@ namespace bv {
 struct TiltedView {
     float tiltDeg;      // angle between the page normal and the viewing direction
     float directionDeg; // direction of the tilt axis in the page plane
+    int pass = 0;       // 1: searched only when the first finds nothing (PageTarget::viewPasses)
+    int points = 0;     // keypoints kept of this view; 0: DatasetBuildSettings::pointsPerView
 };
+
+// The page straight on and tilted 60 degrees four ways, searched in every frame; for the second
+// search, 70 degrees eight ways and 60 degrees the four ways in between, fewer points each.
+std::vector<TiltedView> defaultViews();
 
 struct DatasetBuildSettings {
     int workingWidth = 800;   // the page is measured at this width (its aspect is kept)
@@ -22,7 +28,7 @@ struct DatasetBuildSettings {
     int levels = 12;          // pyramid levels on the page side, scale 1.2 apart
     double softness = 1.0;    // Gaussian sigma in pixels of every level: a camera's focus
     int referenceWidth = 640; // the page picture kept for alignment and checks
-    std::vector<TiltedView> views = {{0, 0}, {60, 0}, {60, 45}, {60, 90}, {60, 135}};
+    std::vector<TiltedView> views = defaultViews();
 };
 
 class DatasetBuilder {

@@ -106,7 +106,9 @@ bool readTarget(ByteReader& in, PageTarget& target, size_t index, std::string& e
         return false;
     }
     target.viewMaps.resize(viewCount);
-    for (auto& m : target.viewMaps) {
+    target.viewPasses.resize(viewCount);
+    for (size_t view = 0; view < viewCount; ++view) {
+        cv::Matx22f& m = target.viewMaps[view];
         for (int i = 0; i < 4; ++i) {
             float v = 0;
             if (!in.get(v))
@@ -119,6 +121,14 @@ bool readTarget(ByteReader& in, PageTarget& target, size_t index, std::string& e
         }
         if (std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)) < 1e-12f) {
             error = which + " (\"" + target.name + "\") has a degenerate view";
+            return false;
+        }
+        uint8_t& pass = target.viewPasses[view];
+        if (!in.get(pass))
+            return truncated();
+        if (pass > 1) {
+            error =
+                which + " (\"" + target.name + "\") has a view of search " + std::to_string(pass);
             return false;
         }
     }
@@ -206,9 +216,12 @@ std::vector<uint8_t> writeDat(const std::vector<PageTarget>& targets) {
         body.put(uint32_t(t.imageSize.height));
         body.put(uint32_t(t.points.size()));
         body.put(uint8_t(t.viewMaps.size()));
-        for (const auto& m : t.viewMaps)
+        CV_Assert(t.viewPasses.empty() || t.viewPasses.size() == t.viewMaps.size());
+        for (size_t v = 0; v < t.viewMaps.size(); ++v) {
             for (int i = 0; i < 4; ++i)
-                body.put(m(i / 2, i % 2));
+                body.put(t.viewMaps[v](i / 2, i % 2));
+            body.put(uint8_t(t.viewPasses.empty() ? 0 : t.viewPasses[v]));
+        }
         for (const auto& p : t.points) {
             body.put(p.x);
             body.put(p.y);

@@ -1,5 +1,7 @@
 #include "engine/ar/DescriptorIndex.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -40,13 +42,23 @@ uint32_t DescriptorIndex::key(const Descriptor& d, int table) const {
 
 void DescriptorIndex::add(int target, const cv::Mat& descriptors,
                           const std::vector<cv::Point2f>& points, float pageWidth) {
+    std::vector<int> rows(size_t(descriptors.rows));
+    for (int r = 0; r < descriptors.rows; ++r)
+        rows[size_t(r)] = r;
+    add(target, descriptors, points, pageWidth, rows);
+}
+
+void DescriptorIndex::add(int target, const cv::Mat& descriptors,
+                          const std::vector<cv::Point2f>& points, float pageWidth,
+                          const std::vector<int>& rows) {
     CV_Assert(descriptors.empty() || (descriptors.type() == CV_8U && descriptors.cols == 32));
     CV_Assert(descriptors.rows == int(points.size()) && target >= 0);
     targets_ = std::max(targets_, target + 1);
     samePointRadius2_.resize(size_t(targets_), 0.0f);
     const float radius = settings_.samePointShare * pageWidth;
     samePointRadius2_[size_t(target)] = radius * radius;
-    for (int r = 0; r < descriptors.rows; ++r) {
+    for (int r : rows) {
+        CV_Assert(r >= 0 && r < descriptors.rows);
         descriptors_.push_back(load(descriptors.ptr(r)));
         features_.push_back({target, r});
         points_.push_back(points[size_t(r)]);
@@ -128,35 +140,43 @@ void DescriptorIndex::build() {
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = uint32_t(i);
     fillTables(all);
-    // keep what stands out: few look-alikes at other points, on this page or any other
-    std::vector<uint32_t> distinct, seen(descriptors_.size(), UINT32_MAX);
-    for (uint32_t i : all) {
-        int alike = 0;
-        const Descriptor& d = descriptors_[i];
-        const int target = features_[i].target;
-        const float radius2 = samePointRadius2_[size_t(target)];
-        for (int t = 0; t < settings_.tables && alike <= settings_.commonNeighbours; ++t) {
-            const uint32_t k = key(d, t);
-            const auto& start = bucketStart_[size_t(t)];
-            for (uint32_t e = start[k]; e < start[k + 1]; ++e) {
-                const uint32_t j = entries_[size_t(t)][e]; // the tables hold every feature here
-                if (j == i || seen[j] == i)
-                    continue;
-                seen[j] = i;
-                if (hamming(d, descriptors_[j]) > settings_.commonDistance)
-                    continue;
-                if (features_[j].target == target) {
-                    const cv::Point2f gap = points_[j] - points_[i];
-                    if (gap.dot(gap) <= radius2)
+    // keep what stands out: few look-alikes at other points, on this page or any other (each
+    // feature on its own, so the work is shared among the cores: it is most of the build)
+    std::vector<uint8_t> keep(all.size(), 0);
+    cv::parallel_for_(cv::Range(0, int(all.size())), [&](const cv::Range& range) {
+        std::vector<uint32_t> seen(descriptors_.size(), UINT32_MAX);
+        for (int r = range.start; r < range.end; ++r) {
+            const uint32_t i = uint32_t(r);
+            int alike = 0;
+            const Descriptor& d = descriptors_[i];
+            const int target = features_[i].target;
+            const float radius2 = samePointRadius2_[size_t(target)];
+            for (int t = 0; t < settings_.tables && alike <= settings_.commonNeighbours; ++t) {
+                const uint32_t k = key(d, t);
+                const auto& start = bucketStart_[size_t(t)];
+                for (uint32_t e = start[k]; e < start[k + 1]; ++e) {
+                    const uint32_t j = entries_[size_t(t)][e]; // the tables hold every feature
+                    if (j == i || seen[j] == i)
                         continue;
+                    seen[j] = i;
+                    if (hamming(d, descriptors_[j]) > settings_.commonDistance)
+                        continue;
+                    if (features_[j].target == target) {
+                        const cv::Point2f gap = points_[j] - points_[i];
+                        if (gap.dot(gap) <= radius2)
+                            continue;
+                    }
+                    if (++alike > settings_.commonNeighbours)
+                        break;
                 }
-                if (++alike > settings_.commonNeighbours)
-                    break;
             }
+            keep[i] = alike <= settings_.commonNeighbours;
         }
-        if (alike <= settings_.commonNeighbours)
+    });
+    std::vector<uint32_t> distinct;
+    for (uint32_t i : all)
+        if (keep[i])
             distinct.push_back(i);
-    }
     fillTables(distinct);
 }
 

@@ -50,6 +50,9 @@ public:
     // `pageWidth` pixels wide.
     void add(int target, const cv::Mat& descriptors, const std::vector<cv::Point2f>& points,
              float pageWidth);
+    // Only the given rows (points keep their row numbers).
+    void add(int target, const cv::Mat& descriptors, const std::vector<cv::Point2f>& points,
+             float pageWidth, const std::vector<int>& rows);
     void build(); // after the last add, before the first query
 
     // Matches whose distance exceeds `maxDistance` are left out.

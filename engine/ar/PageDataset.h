@@ -26,6 +26,9 @@ struct PageTarget {
     // per view: how page pixel offsets map to offsets in the view's picture (pyramid level 0);
     // a view is the page seen straight on or pre-warped as if tilted
     std::vector<cv::Matx22f> viewMaps;
+    // per view: 0 when every search looks at it, 1 when only a search that found nothing in the
+    // first does (the steepest views: they cost time and are rarely needed)
+    std::vector<uint8_t> viewPasses;
     cv::Mat descriptors; // CV_8U, one row of FeatureExtractor::DescriptorBytes per point
     cv::Mat reference;   // ink picture of the whole page, a few hundred pixels wide
 };
@@ -33,7 +36,7 @@ struct PageTarget {
 class PageDataset {
 public:
     static constexpr int XmlVersion = 1;
-    static constexpr int DatVersion = 1;
+    static constexpr int DatVersion = 2;
 
     // `xmlPath` names the .xml file (the extension may be left out); the .dat beside it is read
     // too.

@@ -98,7 +98,8 @@ struct CpuClock {
 
 // What one match says about where the page is.
 struct Vote {
-    const DescriptorMatch* match;
+    int query;      // frame keypoint
+    int point;      // of the page
     float turn;     // direction of the page's top edge in the frame, degrees
     float logScale; // frame pixels per page pixel, in pyramid levels
     cv::Point2f center;
@@ -118,14 +119,14 @@ Vote makeVote(const DescriptorMatch& m, const cv::KeyPoint& k, const PageTarget&
     float edge = std::atan2(local(1, 0), local(0, 0)) * float(180.0 / CV_PI);
     edge -= 360.0f * std::floor(edge / 360.0f);
     const float det = std::fabs(local(0, 0) * local(1, 1) - local(0, 1) * local(1, 0));
-    return {&m, edge, std::log(std::sqrt(det)) / std::log(LevelScale),
+    return {m.query, point, edge, std::log(std::sqrt(det)) / std::log(LevelScale),
             k.pt + cv::Point2f(offset[0], offset[1])};
 }
 
 // The matches of one page that agree with the strongest vote, first on turn and scale, then
 // on the center.
 void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, int minimum,
-                     std::vector<const DescriptorMatch*>& agreeing) {
+                     std::vector<const Vote*>& agreeing) {
     agreeing.clear();
     if (int(votes.size()) < minimum)
         return;
@@ -178,18 +179,31 @@ void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, i
     for (const Vote* v : near)
         if (std::fabs(v->center.x - near[densest]->center.x) <= reach &&
             std::fabs(v->center.y - near[densest]->center.y) <= reach)
-            agreeing.push_back(v->match);
+            agreeing.push_back(v);
 }
 
 } // namespace
 
+struct PageRecognizer::Votes {
+    std::vector<std::vector<Vote>> perTarget;
+};
+
 PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
-    : dataset_(std::move(dataset)), settings_(settings), extractor_(settings.frameFeatures),
-      index_(settings.index) {
+    : dataset_(std::move(dataset)), settings_(settings),
+      extractor_(settings.frameFeatures), indexes_{DescriptorIndex(settings.index),
+                                                   DescriptorIndex(settings.steepIndex)} {
     std::vector<cv::Mat> lines;
     for (size_t t = 0; t < dataset_.size(); ++t) {
         const PageTarget& target = dataset_.targets()[t];
-        index_.add(int(t), target.descriptors, target.points, float(target.imageSize.width));
+        std::array<std::vector<int>, 2> rows;
+        for (size_t p = 0; p < target.points.size(); ++p) {
+            const size_t view = target.views[p];
+            const bool steep = view < target.viewPasses.size() && target.viewPasses[view] > 0;
+            rows[steep].push_back(int(p));
+        }
+        for (size_t pass = 0; pass < rows.size(); ++pass)
+            indexes_[pass].add(int(t), target.descriptors, target.points,
+                               float(target.imageSize.width), rows[pass]);
         aligners_.emplace_back(target);
         cv::Mat thumbnail;
         const int thumbWidth = std::min(CorrelationWidth, target.reference.cols);
@@ -216,7 +230,8 @@ PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
             own /= norm;
         ownLines_.push_back(own);
     }
-    index_.build();
+    for (DescriptorIndex& index : indexes_)
+        index.build();
 }
 
 const FeatureExtractor& PageRecognizer::extractorFor(cv::Size frame) const {
@@ -343,13 +358,13 @@ float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homogra
 }
 
 bool PageRecognizer::fitCandidate(int target, const std::vector<cv::KeyPoint>& keypoints,
-                                  const std::vector<const DescriptorMatch*>& matches,
+                                  const std::vector<std::pair<int, int>>& matches,
                                   cv::Size frameSize, Candidate& candidate) const {
     const PageTarget& t = dataset_.targets()[size_t(target)];
     std::vector<cv::Point2f> pagePoints, framePoints;
-    for (const DescriptorMatch* m : matches) {
-        pagePoints.push_back(t.points[size_t(index_.feature(m->feature).point)]);
-        framePoints.push_back(keypoints[size_t(m->query)].pt);
+    for (const auto& [query, point] : matches) {
+        pagePoints.push_back(t.points[size_t(point)]);
+        framePoints.push_back(keypoints[size_t(query)].pt);
     }
     if (int(pagePoints.size()) < settings_.minMatches)
         return false;
@@ -369,7 +384,7 @@ bool PageRecognizer::fitCandidate(int target, const std::vector<cv::KeyPoint>& k
     std::vector<int> perView(t.viewMaps.size(), 0);
     for (size_t i = 0; i < matches.size(); ++i)
         if (inlierMask[i])
-            ++perView[t.views[size_t(index_.feature(matches[i]->feature).point)]];
+            ++perView[t.views[size_t(matches[i].second)]];
     const int most = *std::max_element(perView.begin(), perView.end());
     candidate.views.assign(perView.size(), 0);
     for (size_t v = 0; v < perView.size(); ++v)
@@ -521,10 +536,44 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
     extractorFor(ink.size()).detect(ink, keypoints, descriptors);
+    stats_ = RecognizerStats{};
+    stats_.keypoints = int(keypoints.size());
+    stats_.featureMs = ms(t0, Clock::now());
 
+    Votes votes;
+    search(0, ink, keypoints, descriptors, maxPages, ignore, votes, found);
+    // The steep views only when the others found nothing: a page seen at a slant most often
+    // shows up in them, and a frame with a page in it costs what it did.
+    if (int(found.size()) < maxPages && indexes_[1].size() > 0) {
+        std::vector<int> skip = ignore;
+        for (const PageDetection& d : found)
+            skip.push_back(d.target);
+        if (!settings_.steepKeepsFirstVotes)
+            votes.perTarget.clear();
+        search(1, ink, keypoints, descriptors, maxPages - int(found.size()), skip, votes, found);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const PageDetection& a, const PageDetection& b) { return a.inliers > b.inliers; });
+    return found;
+}
+
+void PageRecognizer::search(int pass, const cv::Mat& ink,
+                            const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
+                            int maxPages, const std::vector<int>& ignore, Votes& carried,
+                            std::vector<PageDetection>& found) const {
+    using Clock = CpuClock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    const DescriptorIndex& index = indexes_[size_t(pass)];
+    const int minMatches = pass == 0 ? settings_.minMatches : settings_.steepMinMatches;
+    const int maxCandidates = pass == 0 ? settings_.maxCandidates : settings_.steepMaxCandidates;
+    const int maxConfirmations =
+        pass == 0 ? settings_.maxConfirmations : settings_.steepMaxConfirmations;
+    ++stats_.passes;
     const auto t1 = Clock::now();
     std::vector<DescriptorMatch> all;
-    index_.match(descriptors, settings_.maxDistance, all);
+    index.match(descriptors, settings_.maxDistance, all);
     const auto tIndex = Clock::now();
 
     // Each match says, through the keypoints' orientation and scale and the view it was seen in,
@@ -536,9 +585,13 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     for (int t : ignore)
         if (t >= 0 && t < int(targets))
             ignored[size_t(t)] = 1;
-    std::vector<std::vector<Vote>> votes(targets);
+    std::vector<std::vector<Vote>>& votes = carried.perTarget;
+    votes.resize(targets);
+    for (size_t t = 0; t < targets; ++t)
+        if (ignored[t])
+            votes[t].clear();
     for (const DescriptorMatch& m : all) {
-        const IndexedFeature& f = index_.feature(m.feature);
+        const IndexedFeature& f = index.feature(m.feature);
         if (ignored[size_t(f.target)] ||
             float(m.distance) >= settings_.ratio * float(m.secondDistance))
             continue;
@@ -546,59 +599,56 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
             makeVote(m, keypoints[size_t(m.query)], dataset_.targets()[size_t(f.target)], f.point));
     }
     size_t kept = 0;
-    std::vector<std::vector<const DescriptorMatch*>> agreeing(targets);
+    std::vector<std::vector<const Vote*>> agreeing(targets);
     std::vector<int> perTarget(targets, 0);
     for (size_t t = 0; t < targets; ++t) {
         kept += votes[t].size();
-        agreeingMatches(votes[t], dataset_.targets()[t], settings_.minMatches, agreeing[t]);
+        agreeingMatches(votes[t], dataset_.targets()[t], minMatches, agreeing[t]);
         perTarget[t] = int(agreeing[t].size());
     }
     std::vector<int> order;
     for (int t = 0; t < int(targets); ++t)
-        if (perTarget[size_t(t)] >= settings_.minMatches)
+        if (perTarget[size_t(t)] >= minMatches)
             order.push_back(t);
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return perTarget[size_t(a)] > perTarget[size_t(b)]; });
-    if (int(order.size()) > settings_.maxCandidates)
-        order.resize(size_t(settings_.maxCandidates));
+    if (int(order.size()) > maxCandidates)
+        order.resize(size_t(maxCandidates));
     const auto t2 = Clock::now();
-    stats_.ransacMs = stats_.guidedMs = stats_.alignMs = stats_.correlationMs = 0;
     // a RANSAC fit is cheap, the confirmation is not: fit every candidate, confirm the best fits
     std::vector<Candidate> fitted;
-    stats_.attempts.clear();
     for (int t : order) {
         Candidate candidate;
-        bool ok = fitCandidate(t, keypoints, agreeing[size_t(t)], ink.size(), candidate);
+        std::vector<std::pair<int, int>> matches;
+        for (const Vote* v : agreeing[size_t(t)])
+            matches.emplace_back(v->query, v->point);
+        bool ok = fitCandidate(t, keypoints, matches, ink.size(), candidate);
         if (ok)
             fitted.push_back(candidate);
         else
-            stats_.attempts.push_back({t, 0, candidate.inliers, 0});
+            stats_.attempts.push_back({t, 0, candidate.inliers, pass, 0});
     }
     std::sort(fitted.begin(), fitted.end(),
               [](const Candidate& a, const Candidate& b) { return a.inliers > b.inliers; });
-    stats_.ransacMs = ms(t2, Clock::now());
+    stats_.ransacMs += ms(t2, Clock::now());
     int confirmations = 0;
+    const size_t before = found.size();
     for (const Candidate& candidate : fitted) {
-        if (int(found.size()) >= maxPages || confirmations >= settings_.maxConfirmations)
+        if (int(found.size() - before) >= maxPages || confirmations >= maxConfirmations)
             break;
         ++confirmations;
-        stats_.attempts.push_back({candidate.target, 1, candidate.inliers, 0});
+        stats_.attempts.push_back({candidate.target, 1, candidate.inliers, pass, 0});
         PageDetection detection;
         if (confirmCandidate(ink, candidate, keypoints, descriptors, detection))
             found.push_back(std::move(detection));
     }
     const auto t3 = Clock::now();
-    stats_.keypoints = int(keypoints.size());
-    stats_.matches = int(kept);
-    stats_.candidates = int(fitted.size());
-    stats_.featureMs = ms(t0, t1);
-    stats_.matchMs = ms(t1, t2);
-    stats_.indexMs = ms(t1, tIndex);
-    stats_.verifyMs = ms(t2, t3);
-    stats_.matchesPerTarget = perTarget;
-    std::sort(found.begin(), found.end(),
-              [](const PageDetection& a, const PageDetection& b) { return a.inliers > b.inliers; });
-    return found;
+    stats_.matches += int(kept);
+    stats_.candidates += int(fitted.size());
+    stats_.matchMs += ms(t1, t2);
+    stats_.indexMs += ms(t1, tIndex);
+    stats_.verifyMs += ms(t2, t3);
+    (pass == 0 ? stats_.matchesPerTarget : stats_.steepMatchesPerTarget) = perTarget;
 }
 
 } // namespace bv

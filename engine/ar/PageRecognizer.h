@@ -6,6 +6,12 @@
 // believable: enough inliers, a convex, non-mirrored, reasonably sized outline, and a frame
 // that, mapped back onto the page, correlates with what only this page has (the drawing that
 // all pages share is taken out first). That last test keeps wrong pages out.
+//
+// The search runs in two steps. The first looks at the views of every page that every frame
+// is matched against (PageTarget::viewPasses 0). Only when it finds nothing does a second look
+// at the steepest views (1), with the first one's votes counted again: a page held at a slant
+// is found at the cost of a second index lookup, and a frame with a page in plain sight costs
+// no more than one search.
 
 #include "engine/ar/DescriptorIndex.h"
 #include "engine/ar/FeatureExtractor.h"
@@ -27,11 +33,17 @@ using PageCorners = std::array<cv::Point2f, 4>; // top-left, top-right, bottom-l
 struct RecognizerSettings {
     FeatureSettings frameFeatures{1000, 1.2f, 3, 16}; // levels for pictures up to 960 px
     DescriptorIndexSettings index{};
-    int maxDistance = 64;         // bits of 256
-    float ratio = 0.9f;           // nearest / second nearest of another point of the same page
-    int minMatches = 8;           // a page with fewer agreeing matches is not tried
-    int maxCandidates = 4;        // pages fitted per frame, most agreeing matches first
-    int maxConfirmations = 2;     // of those, the best fits checked in full
+    int maxDistance = 64;     // bits of 256
+    float ratio = 0.9f;       // nearest / second nearest of another point of the same page
+    int minMatches = 8;       // a page with fewer agreeing matches is not tried
+    int maxCandidates = 4;    // pages fitted per frame, most agreeing matches first
+    int maxConfirmations = 2; // of those, the best fits checked in full
+    // the second search, among the steep views (see above)
+    DescriptorIndexSettings steepIndex{6}; // fewer tables: it holds more and is read less often
+    bool steepKeepsFirstVotes = true;      // count the first search's matches too
+    int steepMinMatches = 14;              // higher: with both searches' votes, chance agrees more
+    int steepMaxCandidates = 8;
+    int steepMaxConfirmations = 2;
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
     int alignPasses = 1;          // sub-pixel alignment passes on the found page (0: none)
@@ -56,13 +68,14 @@ struct RecognizerStats {
     int keypoints = 0;
     int matches = 0;    // after the ratio test
     int candidates = 0; // pages fitted
+    int passes = 0;     // searches: 2 when the steep views were looked at too
     double featureMs = 0, matchMs = 0, verifyMs = 0;
     double indexMs = 0;                                                // part of matchMs
     double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs
-    std::vector<int> matchesPerTarget;
+    std::vector<int> matchesPerTarget, steepMatchesPerTarget;          // agreeing, per search
     // how far each fitted page got: 1 fitted, 2 guided, 3 rough look, 4 aligned, 5 reported
     struct Attempt {
-        int target = -1, stage = 0, inliers = 0;
+        int target = -1, stage = 0, inliers = 0, pass = 0;
         float correlation = 0;
     };
     std::vector<Attempt> attempts;
@@ -88,7 +101,7 @@ public:
     const PageAligner& aligner(int target) const { return aligners_[size_t(target)]; }
     const RecognizerSettings& settings() const { return settings_; }
     const RecognizerStats& lastStats() const { return stats_; }
-    size_t indexedFeatures() const { return index_.indexedSize(); }
+    size_t indexedFeatures() const { return indexes_[0].indexedSize() + indexes_[1].indexedSize(); }
 
     static PageCorners corners(const cv::Matx33d& homography, cv::Size pageSize);
 
@@ -99,8 +112,14 @@ private:
         int inliers = 0;
         std::vector<uint8_t> views; // per view of the page: whether the frame looks like it
     };
+    struct Votes; // what the matches say about where each page is
+    // `votes` carries the first search's votes into the second
+    void search(int pass, const cv::Mat& ink, const std::vector<cv::KeyPoint>& keypoints,
+                const cv::Mat& descriptors, int maxPages, const std::vector<int>& ignore,
+                Votes& votes, std::vector<PageDetection>& found) const;
+    // `matches`: frame keypoint and page point
     bool fitCandidate(int target, const std::vector<cv::KeyPoint>& keypoints,
-                      const std::vector<const DescriptorMatch*>& matches, cv::Size frameSize,
+                      const std::vector<std::pair<int, int>>& matches, cv::Size frameSize,
                       Candidate& candidate) const;
     bool confirmCandidate(const cv::Mat& ink, const Candidate& candidate,
                           const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
@@ -114,7 +133,7 @@ private:
     // for larger pictures: more pyramid levels, by how many more they need
     mutable std::map<int, std::unique_ptr<FeatureExtractor>> largerExtractors_;
     mutable std::mutex largerMutex_;
-    DescriptorIndex index_;
+    std::array<DescriptorIndex, 2> indexes_; // per search pass: the features of its views
     std::vector<PageAligner> aligners_;
     mutable RecognizerStats stats_;
     mutable cv::Mat frameMask_;     // all set, the size of the last frame

@@ -97,6 +97,7 @@ TEST_F(DatasetFiles, SavedDatasetLoadsBackUnchanged) {
         EXPECT_EQ(a.octaves, b.octaves);
         EXPECT_EQ(a.angles, b.angles);
         EXPECT_EQ(a.views, b.views);
+        EXPECT_EQ(a.viewPasses, b.viewPasses);
         ASSERT_EQ(a.viewMaps.size(), b.viewMaps.size());
         for (size_t v = 0; v < a.viewMaps.size(); ++v)
             EXPECT_EQ(a.viewMaps[v], b.viewMaps[v]);
@@ -150,10 +151,16 @@ TEST_F(DatasetFiles, BrokenFeatureFilesAreRejectedWithTheirFault) {
          "not a page feature file"},
         {"a newer version",
          [](auto b) {
-             b[8] = 2;
+             b[8] = 3;
              return b;
          },
-         "format version 2 is not supported"},
+         "format version 3 is not supported"},
+        {"the first version, without the second search's views",
+         [](auto b) {
+             b[8] = 1;
+             return b;
+         },
+         "format version 1 is not supported"},
         {"a byte changed",
          [](auto b) {
              b[b.size() / 3] ^= 0x40;
@@ -269,6 +276,7 @@ TEST_F(DatasetFiles, NoDamagedFeatureFileIsAccepted) {
             {"huge point count", [&](auto& b) { std::memset(&b[pointCount], 0xff, 4); }},
             {"empty name", [&](auto& b) { b[name] = 0, b[name + 1] = 0; }},
             {"no views", [&](auto& b) { b[viewCount] = 0; }},
+            {"a view of a third search", [&](auto& b) { b[viewCount + 1 + 16] = 2; }},
             {"too many targets", [&](auto& b) { std::memset(&b[12], 0x7f, 4); }},
             {"a width that is not a number", [&](auto& b) { std::memset(&b[name + 3], 0xff, 4); }},
         };

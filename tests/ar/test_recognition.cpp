@@ -90,6 +90,39 @@ TEST(Recognition, APageReachingPastTheFrameIsStillPlaced) {
     expectPlaced(frame, 4, 4.0);
 }
 
+// The views of the second search are looked at only when the first search finds nothing, and
+// what they find is placed as well. Here the first search holds only a steep view the straight-on
+// frame cannot match, the second the page straight on.
+TEST(Recognition, TheSecondSearchFindsWhatTheFirstMissed) {
+    DatasetBuildSettings settings;
+    settings.views = {{70, 0, 0}, {0, 0, 1}};
+    const DatasetBuilder builder(settings);
+    PageDataset dataset;
+    for (int page : {2, 5, 8})
+        dataset.add(*builder.measure(std::to_string(page), book().pages[size_t(page)], 2000, 1351));
+    const PageRecognizer recognizer(std::move(dataset));
+    artest::ViewParams view;
+    view.pageWidth = 0.7;
+    view.rollDeg = 10;
+    view.noiseSigma = 2;
+    const cv::Mat& picture = book().pages[5];
+    const artest::SyntheticFrame frame =
+        artest::renderView(artest::colorIn(picture, 2), artest::makeDesk({640, 480}, 8), view, 4);
+    cv::Mat ink;
+    FeatureExtractor::inkImage(frame.bgr, ink);
+    const auto found = recognizer.detect(ink, 1);
+    EXPECT_EQ(recognizer.lastStats().passes, 2);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].target, 1);
+    EXPECT_LE(artest::cornerError(found[0].corners,
+                                  PageRecognizer::corners(frame.homography, picture.size())),
+              3.0);
+
+    // with the book's views a page seen straight on is found by the first search alone
+    expectPlaced(frame, 5, 3.0);
+    EXPECT_EQ(book().recognizer->lastStats().passes, 1);
+}
+
 // Desks with clutter, with a line-art page of some other book on them, or with nothing: no
 // page is reported, as no page is there.
 TEST(Recognition, ReportsNothingWhenNoPageOfTheBookIsThere) {
