@@ -96,6 +96,10 @@ struct CpuClock {
     }
 };
 
+double millis(CpuClock::time_point from, CpuClock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 // What one match says about where the page is.
 struct Vote {
     int query;      // frame keypoint
@@ -400,9 +404,7 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     const cv::Matx33d first = candidate.homography;
     const int firstInliers = candidate.inliers;
     using Clock = CpuClock;
-    auto since = [](Clock::time_point a) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
-    };
+    auto since = [](Clock::time_point a) { return millis(a, Clock::now()); };
     auto clock = Clock::now();
     std::vector<cv::Point2f> pagePoints, framePoints;
     std::vector<uint8_t> inlierMask;
@@ -529,16 +531,13 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
         return found;
     CV_Assert(ink.type() == CV_8UC1);
     using Clock = CpuClock;
-    auto ms = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double, std::milli>(b - a).count();
-    };
     const auto t0 = Clock::now();
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
     extractorFor(ink.size()).detect(ink, keypoints, descriptors);
     stats_ = RecognizerStats{};
     stats_.keypoints = int(keypoints.size());
-    stats_.featureMs = ms(t0, Clock::now());
+    stats_.featureMs = millis(t0, Clock::now());
 
     Votes votes;
     search(0, ink, keypoints, descriptors, maxPages, ignore, votes, found);
@@ -562,9 +561,6 @@ void PageRecognizer::search(int pass, const cv::Mat& ink,
                             int maxPages, const std::vector<int>& ignore, Votes& carried,
                             std::vector<PageDetection>& found) const {
     using Clock = CpuClock;
-    auto ms = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double, std::milli>(b - a).count();
-    };
     const DescriptorIndex& index = indexes_[size_t(pass)];
     const int minMatches = pass == 0 ? settings_.minMatches : settings_.steepMinMatches;
     const int maxCandidates = pass == 0 ? settings_.maxCandidates : settings_.steepMaxCandidates;
@@ -630,7 +626,7 @@ void PageRecognizer::search(int pass, const cv::Mat& ink,
     }
     std::sort(fitted.begin(), fitted.end(),
               [](const Candidate& a, const Candidate& b) { return a.inliers > b.inliers; });
-    stats_.ransacMs += ms(t2, Clock::now());
+    stats_.ransacMs += millis(t2, Clock::now());
     int confirmations = 0;
     const size_t before = found.size();
     for (const Candidate& candidate : fitted) {
@@ -645,9 +641,9 @@ void PageRecognizer::search(int pass, const cv::Mat& ink,
     const auto t3 = Clock::now();
     stats_.matches += int(kept);
     stats_.candidates += int(fitted.size());
-    stats_.matchMs += ms(t1, t2);
-    stats_.indexMs += ms(t1, tIndex);
-    stats_.verifyMs += ms(t2, t3);
+    stats_.matchMs += millis(t1, t2);
+    stats_.indexMs += millis(t1, tIndex);
+    stats_.verifyMs += millis(t2, t3);
     (pass == 0 ? stats_.matchesPerTarget : stats_.steepMatchesPerTarget) = perTarget;
 }
 
