@@ -119,12 +119,18 @@ void SpeciesBuilder::tail(std::vector<Knot> knots, int segments, Pattern pattern
     }
 }
 
-Part& SpeciesBuilder::pillarLeg(const std::string& name, const std::string& twin, P2 hip, float footX, float topH,
-                                float footH, float depth, P2 twinShift, float kneeBend) {
-    Part& p = part(name, "Body", hip);
+Part& SpeciesBuilder::limbPart(const std::string& name, const std::string& twin, P2 pivot, float depth,
+                               P2 twinShift) {
+    Part& p = part(name, "Body", pivot);
     p.pivotDepth = depth;
     p.twin = twin;
     p.twinShift = twinShift;
+    return p;
+}
+
+Part& SpeciesBuilder::pillarLeg(const std::string& name, const std::string& twin, P2 hip, float footX, float topH,
+                                float footH, float depth, P2 twinShift, float kneeBend) {
+    Part& p = limbPart(name, twin, hip, depth, twinShift);
     const float cap = 0.45f;
     float ankleY = GroundY - footH * cap;
     P2 knee{(hip.x + footX) * 0.5f + kneeBend, (hip.y + ankleY) * 0.5f};
@@ -146,10 +152,7 @@ Part& SpeciesBuilder::pillarLeg(const std::string& name, const std::string& twin
 
 Part& SpeciesBuilder::hindLeg(const std::string& name, const std::string& twin, P2 hip, float thighH, P2 knee,
                               P2 ankle, float footLength, float depth, P2 twinShift) {
-    Part& p = part(name, "Body", hip);
-    p.pivotDepth = depth;
-    p.twin = twin;
-    p.twinShift = twinShift;
+    Part& p = limbPart(name, twin, hip, depth, twinShift);
     Shape& leg = tube(p,
                       {{hip.x, hip.y, thighH, thighH * 0.8f},
                        {knee.x, knee.y, thighH * 0.55f, thighH * 0.45f},
@@ -172,10 +175,7 @@ Part& SpeciesBuilder::hindLeg(const std::string& name, const std::string& twin, 
 
 Part& SpeciesBuilder::arm(const std::string& name, const std::string& twin, P2 shoulder, P2 elbow, P2 hand, float thick,
                           float depth, P2 twinShift, float clawSize) {
-    Part& p = part(name, "Body", shoulder);
-    p.pivotDepth = depth;
-    p.twin = twin;
-    p.twinShift = twinShift;
+    Part& p = limbPart(name, twin, shoulder, depth, twinShift);
     Shape& s = tube(p, {{shoulder.x, shoulder.y, thick, thick * 0.9f},
                         {elbow.x, elbow.y, thick * 0.7f, thick * 0.65f},
                         {hand.x, hand.y, thick * 0.5f, thick * 0.5f}},

@@ -30,6 +30,8 @@ public:
     // One tail tube cut into `segments` chained nodes Tail1..TailN.
     void tail(std::vector<Knot> knots, int segments, Pattern pattern, float capStart = 0);
 
+    // A limb hung from the body at `pivot`, with its twin drawn shifted behind.
+    Part& limbPart(const std::string& name, const std::string& twin, P2 pivot, float depth, P2 twinShift);
     // A pillar leg from the hip to the ground with toenails; the twin is drawn shifted behind.
     Part& pillarLeg(const std::string& name, const std::string& twin, P2 hip, float footX, float topH,
                     float footH, float depth, P2 twinShift, float kneeBend = 0);
