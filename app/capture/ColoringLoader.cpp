@@ -82,20 +82,15 @@ void mapPages(void* block, size_t bytes) {
 }
 
 size_t coloringPictureBytes() {
-    return size_t(Brimvale::TextureWidth) * size_t(Brimvale::TextureHeight) * 4;
+    return bv::Texture2D::bytesWithLevels(Brimvale::TextureWidth, Brimvale::TextureHeight,
+                                          bv::TextureFormat::RGBA8, false);
 }
 
-// A coloring as a texture: the captured size in RGBA with every smaller level, and some room for
-// the driver's own layout.
+// A coloring as a texture with its levels, and some room for the driver's own layout.
 size_t coloringTextureBytes() {
-    size_t bytes = 0;
-    for (int w = Brimvale::TextureWidth, h = Brimvale::TextureHeight;; w = std::max(1, w / 2),
-             h = std::max(1, h / 2)) {
-        bytes += size_t(w) * size_t(h) * 4;
-        if (w == 1 && h == 1)
-            break;
-    }
-    return bytes + (256u << 10);
+    return bv::Texture2D::bytesWithLevels(Brimvale::TextureWidth, Brimvale::TextureHeight,
+                                          bv::TextureFormat::RGBA8, true) +
+           (256u << 10);
 }
 
 } // namespace

@@ -68,6 +68,14 @@ int levelSide(int side, int level) {
     return std::max(1, side >> level);
 }
 
+// levels down to 1 x 1
+int levelCount(int width, int height) {
+    int levels = 1;
+    for (int s = std::max(width, height); s > 1; s >>= 1)
+        ++levels;
+    return levels;
+}
+
 // One level from the one above: each pixel the rounded mean of a 2 x 2 block (a 2 x 1 or
 // 1 x 2 block once a side is down to 1); an odd last row or column is left out, as levels
 // round down.
@@ -127,13 +135,16 @@ int Texture2D::bytesPerPixel(TextureFormat format) {
     }
 }
 
+size_t Texture2D::bytesWithLevels(int width, int height, TextureFormat format, bool mipmaps) {
+    const int levels = mipmaps ? levelCount(width, height) : 1;
+    size_t total = 0;
+    for (int l = 0; l < levels; ++l)
+        total += static_cast<size_t>(levelSide(width, l)) * levelSide(height, l);
+    return total * static_cast<size_t>(bytesPerPixel(format));
+}
+
 int Texture2D::mipmapCount() const {
-    if (!mipmaps_)
-        return 1;
-    int levels = 1;
-    for (int s = std::max(width_, height_); s > 1; s >>= 1)
-        ++levels;
-    return levels;
+    return mipmaps_ ? levelCount(width_, height_) : 1;
 }
 
 bool Texture2D::reinitialize(int width, int height, TextureFormat format, bool mipmaps) {
@@ -288,9 +299,8 @@ bool Texture2D::buildMipmaps() {
     if (!mipmaps_ || !readable_ || pixels_.empty())
         return false;
     const int bpp = bytesPerPixel(format_), levels = mipmapCount();
-    size_t total = 0;
-    for (int l = 1; l < levels; ++l)
-        total += static_cast<size_t>(levelSide(width_, l)) * levelSide(height_, l) * bpp;
+    const size_t total = bytesWithLevels(width_, height_, format_, true) -
+                         bytesWithLevels(width_, height_, format_, false);
     if (total == 0)
         return true; // a 1 x 1 texture has no other level
     // every byte is written below, so no zeroing

@@ -37,6 +37,8 @@ public:
     ~Texture2D() override;
 
     static int bytesPerPixel(TextureFormat format);
+    // Bytes of a picture of that size with, when `mipmaps`, every smaller level down to 1 x 1.
+    static size_t bytesWithLevels(int width, int height, TextureFormat format, bool mipmaps);
 
     TextureFormat format() const { return format_; }
     bool hasMipmaps() const { return mipmaps_; }
