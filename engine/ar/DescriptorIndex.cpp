@@ -52,7 +52,8 @@ void DescriptorIndex::add(int target, const cv::Mat& descriptors,
                           const std::vector<cv::Point2f>& points, float pageWidth,
                           const std::vector<int>& rows) {
     CV_Assert(descriptors.empty() || (descriptors.type() == CV_8U && descriptors.cols == 32));
-    CV_Assert(descriptors.rows == int(points.size()) && target >= 0);
+    CV_Assert(descriptors.rows == int(points.size()) && target >= 0 &&
+              target < (1 << TargetBits));
     targets_ = std::max(targets_, target + 1);
     samePointRadius2_.resize(size_t(targets_), 0.0f);
     const float radius = settings_.samePointShare * pageWidth;
@@ -109,6 +110,7 @@ void DescriptorIndex::chooseKeyBits() {
 }
 
 void DescriptorIndex::fillTables(const std::vector<uint32_t>& ids) {
+    CV_Assert(ids.size() < (size_t(1) << (32 - TargetBits)));
     const size_t buckets = size_t(1) << settings_.keyBits;
     bucketStart_.assign(size_t(settings_.tables), {});
     entries_.assign(size_t(settings_.tables), {});
@@ -126,11 +128,15 @@ void DescriptorIndex::fillTables(const std::vector<uint32_t>& ids) {
         entries.resize(ids.size());
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (size_t i = 0; i < ids.size(); ++i)
-            entries[fill[keys[i]]++] = uint32_t(i);
+            entries[fill[keys[i]]++] =
+                uint32_t(i) << TargetBits | uint32_t(features_[ids[i]].target);
     }
-    records_.clear();
-    for (uint32_t id : ids)
-        records_.push_back({descriptors_[id], points_[id], id, uint32_t(features_[id].target)});
+    packed_.clear();
+    places_.clear();
+    for (uint32_t id : ids) {
+        packed_.push_back({descriptors_[id]});
+        places_.push_back({points_[id], id});
+    }
     indexed_ = ids.size();
 }
 
@@ -140,6 +146,8 @@ void DescriptorIndex::build() {
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = uint32_t(i);
     fillTables(all);
+    if (settings_.commonNeighbours < 0)
+        return;
     // keep what stands out: few look-alikes at other points, on this page or any other (each
     // feature on its own, so the work is shared among the cores: it is most of the build)
     std::vector<uint8_t> keep(all.size(), 0);
@@ -155,7 +163,8 @@ void DescriptorIndex::build() {
                 const uint32_t k = key(d, t);
                 const auto& start = bucketStart_[size_t(t)];
                 for (uint32_t e = start[k]; e < start[k + 1]; ++e) {
-                    const uint32_t j = entries_[size_t(t)][e]; // the tables hold every feature
+                    // the tables hold every feature
+                    const uint32_t j = entries_[size_t(t)][e] >> TargetBits;
                     if (j == i || seen[j] == i)
                         continue;
                     seen[j] = i;
@@ -227,27 +236,30 @@ void DescriptorIndex::match(const cv::Mat& queries, int maxDistance,
             found.insert(found.end(), entries_[size_t(t)].begin() + start[k],
                          entries_[size_t(t)].begin() + start[k + 1]);
         }
-        for (uint32_t r : found)
-            __builtin_prefetch(&records_[r]);
-        for (uint32_t r : found) {
-            const Record& entry = records_[r];
-            const int distance = hamming(d, entry.descriptor);
-            PerPage& page = pages[entry.target];
+        for (uint32_t e : found)
+            __builtin_prefetch(&packed_[e >> TargetBits]);
+        for (uint32_t e : found) {
+            const uint32_t r = e >> TargetBits, target = e & ((1u << TargetBits) - 1);
+            const int distance = hamming(d, packed_[r].descriptor);
+            PerPage& page = pages[target];
             if (page.best == 257)
-                touched.push_back(int(entry.target));
-            if (distance >= page.second || entry.id == page.bestId)
+                touched.push_back(int(target));
+            if (distance >= page.second)
+                continue;
+            const Place& place = places_[r];
+            if (place.id == page.bestId)
                 continue;
             bool samePoint = false;
             if (page.best <= 256) {
-                const cv::Point2f gap = entry.point - page.bestPoint;
-                samePoint = gap.dot(gap) <= samePointRadius2_[entry.target];
+                const cv::Point2f gap = place.point - page.bestPoint;
+                samePoint = gap.dot(gap) <= samePointRadius2_[target];
             }
             if (distance < page.best) {
                 if (!samePoint)
                     page.second = page.best;
                 page.best = distance;
-                page.bestId = entry.id;
-                page.bestPoint = entry.point;
+                page.bestId = place.id;
+                page.bestPoint = place.point;
             } else if (!samePoint) {
                 page.second = distance;
             }

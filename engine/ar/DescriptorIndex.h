@@ -4,11 +4,12 @@
 // choice of bits), then exact Hamming distances on the candidates the tables return.
 //
 // Pages of one book share much of their drawing (the same border, badges, flowers), and line art
-// repeats itself (a stretch of line looks like any other). Features that look like many others
-// are left out of the index: they cost time and identify nothing (the recognizer still uses them
-// once it knows the page). Even so a frame feature can be as close to one page as to another, so
-// the index reports, per query, the best feature of each of the nearest few pages, and leaves the
-// choice of page to geometry.
+// repeats itself (a stretch of line looks like any other). Such looks crowd into the same
+// buckets, and a bucket that full is not read: it costs time and identifies nothing. Features
+// with many look-alikes can also be left out when the index is built, which is cheaper still but
+// loses what a page seen at a slant has left: the few features it shows are often those. A frame
+// feature can be as close to one page as to another, so the index reports, per query, the best
+// feature of each of the nearest few pages, and leaves the choice of page to geometry.
 // Built once per dataset; queries only read it.
 
 #include <opencv2/core.hpp>
@@ -32,14 +33,14 @@ struct DescriptorMatch {
 };
 
 struct DescriptorIndexSettings {
-    int tables = 10;
+    int tables = 12;
     int keyBits = 14;
     int pagesPerQuery = 3;        // nearest pages reported per query
     float samePointShare = 0.02f; // features closer than this share of the page width are
                                   // one point (seen in two views), not rivals
     int commonDistance = 40;      // a feature with more than `commonNeighbours` others this
-    int commonNeighbours = 6;     // close (at other points) is common drawing and not indexed
-    int maxBucket = 64;           // fuller buckets hold only common looks and are not read
+    int commonNeighbours = -1;    // close (at other points) is not indexed; -1: all are
+    int maxBucket = 48;           // fuller buckets hold only common looks and are not read
 };
 
 class DescriptorIndex {
@@ -78,15 +79,22 @@ private:
     size_t indexed_ = 0;
     std::vector<std::vector<uint8_t>> keyBits_;      // per table: the sampled bit positions
     std::vector<std::vector<uint32_t>> bucketStart_; // per table: CSR offsets into entries_
+    // per table: an indexed feature's position in the arrays below, shifted up past its target,
+    // so the page a candidate belongs to is known before any of it is read
     std::vector<std::vector<uint32_t>> entries_;
-    // what a query reads of an indexed feature, in one place
-    struct Record {
+    static constexpr int TargetBits = 8;
+    // What a query reads of an indexed feature. Most candidates are only measured, so the
+    // descriptors lie on their own, two to a cache line; where the feature lies is read only
+    // for the few that come close.
+    struct alignas(32) Packed {
         Descriptor descriptor;
+    };
+    struct Place {
         cv::Point2f point;
         uint32_t id;
-        uint32_t target;
     };
-    std::vector<Record> records_; // the indexed features; tables hold positions in here
+    std::vector<Packed> packed_;
+    std::vector<Place> places_;
 };
 
 } // namespace bv

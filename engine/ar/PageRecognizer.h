@@ -39,7 +39,7 @@ struct RecognizerSettings {
     int maxCandidates = 4;    // pages fitted per frame, most agreeing matches first
     int maxConfirmations = 2; // of those, the best fits checked in full
     // the second search, among the steep views (see above)
-    DescriptorIndexSettings steepIndex{6}; // fewer tables: it holds more and is read less often
+    DescriptorIndexSettings steepIndex{10}; // fewer tables: it holds more and is read less often
     bool steepKeepsFirstVotes = true;      // count the first search's matches too
     int steepMinMatches = 14;              // higher: with both searches' votes, chance agrees more
     int steepMaxCandidates = 8;
