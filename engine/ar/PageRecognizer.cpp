@@ -127,10 +127,12 @@ Vote makeVote(const DescriptorMatch& m, const cv::KeyPoint& k, const PageTarget&
             k.pt + cv::Point2f(offset[0], offset[1])};
 }
 
-// The matches of one page that agree with the strongest vote, first on turn and scale, then
-// on the center.
+// The matches of one page that agree on where it is: first on turn and scale, then, among
+// those, on the center. Chance matches of any page pile up on some turn and scale too, as many
+// as a steeply held page's true ones, but scatter over the frame; so the few strongest turns
+// and scales are each tried, and the one whose matches also meet on a center wins.
 void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, int minimum,
-                     std::vector<const Vote*>& agreeing) {
+                     int peaks, std::vector<const Vote*>& agreeing) {
     agreeing.clear();
     if (int(votes.size()) < minimum)
         return;
@@ -142,48 +144,66 @@ void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, i
     for (const Vote& v : votes)
         ++histogram[size_t(std::min(TurnBins - 1, int(v.turn / 30.0f)) * ScaleBins +
                            scaleBin(v.logScale))];
-    int best = -1;
-    float peakTurn = 0, peakScale = 0;
+    struct Window {
+        int sum, row, column;
+    };
+    std::vector<Window> windows;
     for (int r = 0; r < TurnBins; ++r)
         for (int c = 0; c + 1 < ScaleBins; ++c) {
             const int r2 = (r + 1) % TurnBins;
             const int sum =
                 histogram[size_t(r * ScaleBins + c)] + histogram[size_t(r * ScaleBins + c + 1)] +
                 histogram[size_t(r2 * ScaleBins + c)] + histogram[size_t(r2 * ScaleBins + c + 1)];
-            if (sum > best) {
-                best = sum;
-                peakTurn = float(r + 1) * 30.0f;
-                peakScale = float(c + 1 - ScaleOrigin) * 2.0f;
+            if (sum >= minimum)
+                windows.push_back({sum, r, c});
+        }
+    const size_t tried = std::min(windows.size(), size_t(std::max(1, peaks)));
+    std::partial_sort(windows.begin(), windows.begin() + long(tried), windows.end(),
+                      [](const Window& a, const Window& b) {
+                          return a.sum > b.sum || (a.sum == b.sum && (a.row < b.row ||
+                                                   (a.row == b.row && a.column < b.column)));
+                      });
+    std::vector<const Vote*> near, best;
+    for (size_t w = 0; w < tried; ++w) {
+        if (windows[w].sum <= int(agreeing.size()))
+            break; // no more matches left in it than already agree
+        const float peakTurn = float(windows[w].row + 1) * 30.0f;
+        const float peakScale = float(windows[w].column + 1 - ScaleOrigin) * 2.0f;
+        near.clear();
+        for (const Vote& v : votes) {
+            float turn = std::fabs(v.turn - peakTurn);
+            turn = std::min(turn, 360.0f - turn);
+            if (turn <= 45.0f && std::fabs(v.logScale - peakScale) <= 3.0f)
+                near.push_back(&v);
+        }
+        if (int(near.size()) < minimum)
+            continue;
+        // the densest spot of the predicted centers, a third of the page wide each way
+        const float reach = std::max(12.0f, std::pow(LevelScale, peakScale) *
+                                                float(target.imageSize.width) / 3.0f);
+        size_t densest = 0;
+        int most = -1;
+        for (size_t i = 0; i < near.size(); ++i) {
+            int count = 0;
+            for (const Vote* v : near)
+                count += std::fabs(v->center.x - near[i]->center.x) <= reach &&
+                         std::fabs(v->center.y - near[i]->center.y) <= reach;
+            if (count > most) {
+                most = count;
+                densest = i;
             }
         }
-    std::vector<const Vote*> near;
-    for (const Vote& v : votes) {
-        float turn = std::fabs(v.turn - peakTurn);
-        turn = std::min(turn, 360.0f - turn);
-        if (turn <= 45.0f && std::fabs(v.logScale - peakScale) <= 3.0f)
-            near.push_back(&v);
-    }
-    if (int(near.size()) < minimum)
-        return;
-    // the densest spot of the predicted centers, a third of the page wide each way
-    const float reach =
-        std::max(12.0f, std::pow(LevelScale, peakScale) * float(target.imageSize.width) / 3.0f);
-    size_t densest = 0;
-    int most = -1;
-    for (size_t i = 0; i < near.size(); ++i) {
-        int count = 0;
+        if (most <= int(agreeing.size()))
+            continue;
+        best.clear();
         for (const Vote* v : near)
-            count += std::fabs(v->center.x - near[i]->center.x) <= reach &&
-                     std::fabs(v->center.y - near[i]->center.y) <= reach;
-        if (count > most) {
-            most = count;
-            densest = i;
-        }
+            if (std::fabs(v->center.x - near[densest]->center.x) <= reach &&
+                std::fabs(v->center.y - near[densest]->center.y) <= reach)
+                best.push_back(v);
+        agreeing.swap(best);
     }
-    for (const Vote* v : near)
-        if (std::fabs(v->center.x - near[densest]->center.x) <= reach &&
-            std::fabs(v->center.y - near[densest]->center.y) <= reach)
-            agreeing.push_back(v);
+    if (int(agreeing.size()) < minimum)
+        agreeing.clear();
 }
 
 } // namespace
@@ -410,68 +430,78 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     std::vector<uint8_t> inlierMask;
 
     // matches guided by the first homography: every page point against the frame keypoints
-    // that landed near its projection, so points the ratio test threw away come back
+    // that landed near its projection, so points the ratio test threw away come back. A first
+    // homography often fits one part of the page only and misplaces the far side; fitted again
+    // to the guided matches it reaches further, so it guides once more while that wins points.
     KeypointGrid grid(keypoints, ink.size(), 16);
     const float radius2 = settings_.refineRadius * settings_.refineRadius;
-    std::vector<int> bestPoint(keypoints.size(), -1), bestDistance(keypoints.size(), 256);
     const int guidedMax = settings_.maxDistance + 8;
     const int lastOctave = extractorFor(ink.size()).settings().levels - 1;
-    for (size_t p = 0; p < t.points.size(); ++p) {
-        if (!candidate.views[t.views[p]])
-            continue;
-        double z = 0;
-        const cv::Point2f at = project(first, t.points[p], &z);
-        if (z <= 0 || at.x < -8 || at.y < -8 || at.x > ink.cols + 8 || at.y > ink.rows + 8)
-            continue;
-        const uint8_t* pd = t.descriptors.ptr(int(p));
-        // the pyramid level the frame should see this point at, from the homography's local scale
-        const cv::Matx22f& view = t.viewMaps[t.views[p]];
-        const double jx = (first(0, 0) - at.x * first(2, 0)) / z,
-                     jy = (first(0, 1) - at.x * first(2, 1)) / z;
-        const double kx = (first(1, 0) - at.y * first(2, 0)) / z,
-                     ky = (first(1, 1) - at.y * first(2, 1)) / z;
-        const double frameArea = std::fabs(jx * ky - jy * kx);
-        const double viewArea =
-            std::fabs(double(view(0, 0)) * view(1, 1) - double(view(0, 1)) * view(1, 0));
-        const float expectedOctave =
-            float(t.octaves[p]) +
-            float(0.5 * std::log(frameArea / viewArea) / std::log(double(LevelScale)));
-        if (expectedOctave < -3.0f || expectedOctave > float(lastOctave) + 3.0f)
-            continue;
-        grid.near(at, settings_.refineRadius, [&](int k) {
-            const cv::Point2f d = keypoints[size_t(k)].pt - at;
-            if (d.dot(d) > radius2 ||
-                std::fabs(float(keypoints[size_t(k)].octave) - expectedOctave) > 3.0f)
-                return;
-            const int distance = hamming(pd, descriptors.ptr(k));
-            if (distance <= guidedMax && distance < bestDistance[size_t(k)]) {
-                bestDistance[size_t(k)] = distance;
-                bestPoint[size_t(k)] = int(p);
-            }
-        });
-    }
+    std::vector<int> bestPoint(keypoints.size()), bestDistance(keypoints.size());
     std::vector<cv::Point2f> guidedPage, guidedFrame;
-    for (size_t k = 0; k < keypoints.size(); ++k) {
-        if (bestPoint[k] < 0)
-            continue;
-        guidedPage.push_back(t.points[size_t(bestPoint[k])]);
-        guidedFrame.push_back(keypoints[k].pt);
-    }
+    auto guide = [&](const cv::Matx33d& h) {
+        std::fill(bestPoint.begin(), bestPoint.end(), -1);
+        std::fill(bestDistance.begin(), bestDistance.end(), 256);
+        for (size_t p = 0; p < t.points.size(); ++p) {
+            if (!candidate.views[t.views[p]])
+                continue;
+            double z = 0;
+            const cv::Point2f at = project(h, t.points[p], &z);
+            if (z <= 0 || at.x < -8 || at.y < -8 || at.x > ink.cols + 8 || at.y > ink.rows + 8)
+                continue;
+            const uint8_t* pd = t.descriptors.ptr(int(p));
+            // the pyramid level the frame should see this point at, from the local scale
+            const cv::Matx22f& view = t.viewMaps[t.views[p]];
+            const double jx = (h(0, 0) - at.x * h(2, 0)) / z, jy = (h(0, 1) - at.x * h(2, 1)) / z;
+            const double kx = (h(1, 0) - at.y * h(2, 0)) / z, ky = (h(1, 1) - at.y * h(2, 1)) / z;
+            const double frameArea = std::fabs(jx * ky - jy * kx);
+            const double viewArea =
+                std::fabs(double(view(0, 0)) * view(1, 1) - double(view(0, 1)) * view(1, 0));
+            const float expectedOctave =
+                float(t.octaves[p]) +
+                float(0.5 * std::log(frameArea / viewArea) / std::log(double(LevelScale)));
+            if (expectedOctave < -3.0f || expectedOctave > float(lastOctave) + 3.0f)
+                continue;
+            grid.near(at, settings_.refineRadius, [&](int k) {
+                const cv::Point2f d = keypoints[size_t(k)].pt - at;
+                if (d.dot(d) > radius2 ||
+                    std::fabs(float(keypoints[size_t(k)].octave) - expectedOctave) > 3.0f)
+                    return;
+                const int distance = hamming(pd, descriptors.ptr(k));
+                if (distance <= guidedMax && distance < bestDistance[size_t(k)]) {
+                    bestDistance[size_t(k)] = distance;
+                    bestPoint[size_t(k)] = int(p);
+                }
+            });
+        }
+        guidedPage.clear();
+        guidedFrame.clear();
+        for (size_t k = 0; k < keypoints.size(); ++k) {
+            if (bestPoint[k] < 0)
+                continue;
+            guidedPage.push_back(t.points[size_t(bestPoint[k])]);
+            guidedFrame.push_back(keypoints[k].pt);
+        }
+    };
     cv::Matx33d refined = first;
     std::vector<uint8_t> guidedMask;
     int inliers = 0;
-    if (int(guidedPage.size()) >= firstInliers) {
+    for (int round = 0; round < settings_.guidedRounds; ++round) {
+        guide(refined);
+        const int needed = std::max(firstInliers, inliers + inliers / 10 + 1);
+        if (int(guidedPage.size()) < needed)
+            break;
         cv::Mat g =
             cv::findHomography(guidedPage, guidedFrame, cv::USAC_DEFAULT,
                                std::min(3.0f, settings_.ransacThreshold), guidedMask, 1000, 0.995);
         const int guidedInliers = g.empty() ? 0 : cv::countNonZero(guidedMask);
-        if (guidedInliers >= firstInliers && plausible(cv::Matx33d(g), target, ink.size())) {
-            refined = cv::Matx33d(g);
-            inliers = guidedInliers;
-            pagePoints.swap(guidedPage);
-            framePoints.swap(guidedFrame);
-            inlierMask.swap(guidedMask);
-        }
+        if (guidedInliers < needed || !plausible(cv::Matx33d(g), target, ink.size()))
+            break;
+        refined = cv::Matx33d(g);
+        inliers = guidedInliers;
+        pagePoints.swap(guidedPage);
+        framePoints.swap(guidedFrame);
+        inlierMask.swap(guidedMask);
     }
     stats_.guidedMs += since(clock);
     RecognizerStats::Attempt& attempt = stats_.attempts.back();
@@ -599,7 +629,8 @@ void PageRecognizer::search(int pass, const cv::Mat& ink,
     std::vector<int> perTarget(targets, 0);
     for (size_t t = 0; t < targets; ++t) {
         kept += votes[t].size();
-        agreeingMatches(votes[t], dataset_.targets()[t], minMatches, agreeing[t]);
+        agreeingMatches(votes[t], dataset_.targets()[t], minMatches, settings_.votePeaks,
+                        agreeing[t]);
         perTarget[t] = int(agreeing[t].size());
     }
     std::vector<int> order;

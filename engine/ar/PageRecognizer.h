@@ -36,16 +36,18 @@ struct RecognizerSettings {
     int maxDistance = 64;     // bits of 256
     float ratio = 0.9f;       // nearest / second nearest of another point of the same page
     int minMatches = 8;       // a page with fewer agreeing matches is not tried
+    int votePeaks = 4;        // strongest turns and scales of a page's matches looked at
     int maxCandidates = 4;    // pages fitted per frame, most agreeing matches first
     int maxConfirmations = 2; // of those, the best fits checked in full
     // the second search, among the steep views (see above)
     DescriptorIndexSettings steepIndex{10}; // fewer tables: it holds more and is read less often
     bool steepKeepsFirstVotes = true;      // count the first search's matches too
     int steepMinMatches = 14;              // higher: with both searches' votes, chance agrees more
-    int steepMaxCandidates = 8;
-    int steepMaxConfirmations = 2;
+    int steepMaxCandidates = 20; // a fit is cheap; a steep page's matches rank it low
+    int steepMaxConfirmations = 3;
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
+    int guidedRounds = 3;         // of guided matching, while each wins a tenth more inliers
     int alignPasses = 1;          // sub-pixel alignment passes on the found page (0: none)
     int minInliers = 15;
     float minInlierRatio = 0.15f;
