@@ -10,7 +10,8 @@ namespace bv {
 FeatureExtractor::FeatureExtractor(const FeatureSettings& settings) : settings_(settings) {
     // ranked by the corner test's own score: on line art seen at a slant it keeps more of the
     // points the page side also kept than a Harris ranking does
-    orb_ = cv::ORB::create(settings.maxFeatures, settings.scaleFactor, settings.levels, 31, 0, 2,
+    orb_ = cv::ORB::create(settings.maxFeatures, settings.scaleFactor,
+                           settings.levels + settings.finerLevels, 31, settings.finerLevels, 2,
                            cv::ORB::FAST_SCORE, 31, settings.fastThreshold);
 }
 
@@ -74,6 +75,9 @@ void FeatureExtractor::detect(const cv::Mat& ink, std::vector<cv::KeyPoint>& key
     CV_Assert(ink.type() == CV_8UC1);
     keypoints.clear();
     orb_->detectAndCompute(ink, mask, keypoints, descriptors);
+    if (settings_.finerLevels > 0)
+        for (cv::KeyPoint& k : keypoints)
+            k.octave -= settings_.finerLevels;
     if (descriptors.empty())
         descriptors.create(0, DescriptorBytes, CV_8U);
 }

@@ -16,6 +16,9 @@ struct FeatureSettings {
     float scaleFactor = 1.2f;
     int levels = 8;
     int fastThreshold = 16;
+    // levels finer than the picture's own, from it enlarged; their keypoints get octaves below 0
+    // (0 stays the picture's own scale)
+    int finerLevels = 0;
 };
 
 class FeatureExtractor {

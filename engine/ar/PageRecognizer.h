@@ -9,9 +9,9 @@
 //
 // The search runs in two steps. The first looks at the views of every page that every frame
 // is matched against (PageTarget::viewPasses 0). Only when it finds nothing does a second look
-// at the steepest views (1), with the first one's votes counted again: a page held at a slant
-// is found at the cost of a second index lookup, and a frame with a page in plain sight costs
-// no more than one search.
+// at the steepest views (1), with the first one's votes counted again and keypoints of finer
+// scales than the frame's own added: a page held at a slant is found at the cost of a second
+// look, and a frame with a page in plain sight costs no more than one search.
 
 #include "engine/ar/DescriptorIndex.h"
 #include "engine/ar/FeatureExtractor.h"
@@ -42,6 +42,10 @@ struct RecognizerSettings {
     // the second search, among the steep views (see above)
     DescriptorIndexSettings steepIndex{10}; // fewer tables: it holds more and is read less often
     bool steepKeepsFirstVotes = true;      // count the first search's matches too
+    // and keypoints of finer scales than the frame's own, from it enlarged: a page held at a
+    // slant shows its lines closer together than any view of it does at the frame's scale
+    int steepFinerLevels = 2;
+    int steepFinerFeatures = 660; // over those levels
     int steepMinMatches = 14;              // higher: with both searches' votes, chance agrees more
     int steepMaxCandidates = 20; // a fit is cheap; a steep page's matches rank it low
     int steepMaxConfirmations = 3;
@@ -132,6 +136,7 @@ private:
     const FeatureExtractor& extractorFor(cv::Size frame) const;
 
     FeatureExtractor extractor_;
+    FeatureExtractor finerExtractor_; // the finer levels of the second search
     // for larger pictures: more pyramid levels, by how many more they need
     mutable std::map<int, std::unique_ptr<FeatureExtractor>> largerExtractors_;
     mutable std::mutex largerMutex_;
