@@ -123,6 +123,34 @@ TEST(Recognition, TheSecondSearchFindsWhatTheFirstMissed) {
     EXPECT_EQ(book().recognizer->lastStats().passes, 1);
 }
 
+// A small page held at 70 degrees, a little out of focus: its lines lie closer together than
+// the frame's own scale can tell apart, and only the finer keypoints of the second search find it.
+TEST(Recognition, ASteepSmallPageIsFoundWithTheFinerKeypoints) {
+    const int page = 3;
+    artest::ViewParams view;
+    view.tiltDeg = 70;
+    view.tiltDirectionDeg = 215.39546032012916;
+    view.rollDeg = 27.14792793482912;
+    view.pageWidth = 0.5;
+    view.shift = {-90.767357138173182, -29.759171413665868};
+    view.blurSigma = 0.8;
+    view.noiseSigma = 1.0401364839438605;
+    view.gain = 0.7346620471789449;
+    view.gradient = 0.38828258274110983;
+    const artest::SyntheticFrame frame =
+        artest::renderView(artest::colorIn(book().pages[size_t(page)], 52),
+                           artest::makeDesk({640, 480}, 846), view, 3);
+    expectPlaced(frame, page, 3.0);
+    EXPECT_EQ(book().recognizer->lastStats().passes, 2);
+
+    RecognizerSettings coarse;
+    coarse.steepFinerLevels = 0;
+    const PageRecognizer without(book().recognizer->dataset(), coarse);
+    cv::Mat ink;
+    FeatureExtractor::inkImage(frame.bgr, ink);
+    EXPECT_TRUE(without.detect(ink, 1).empty());
+}
+
 // Desks with clutter, with a line-art page of some other book on them, or with nothing: no
 // page is reported, as no page is there.
 TEST(Recognition, ReportsNothingWhenNoPageOfTheBookIsThere) {
