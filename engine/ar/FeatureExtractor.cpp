@@ -10,9 +10,15 @@ namespace bv {
 FeatureExtractor::FeatureExtractor(const FeatureSettings& settings) : settings_(settings) {
     // ranked by the corner test's own score: on line art seen at a slant it keeps more of the
     // points the page side also kept than a Harris ranking does
+    // ORB keeps the picture it is given among its levels: for finer levels alone it is given
+    // the picture enlarged one level, and makes the rest from that
+    const bool finerOnly = settings.levels == 0;
+    CV_Assert(settings.levels >= 0 && settings.finerLevels >= 0 &&
+              settings.levels + settings.finerLevels > 0);
     orb_ = cv::ORB::create(settings.maxFeatures, settings.scaleFactor,
-                           settings.levels + settings.finerLevels, 31, settings.finerLevels, 2,
-                           cv::ORB::FAST_SCORE, 31, settings.fastThreshold);
+                           settings.levels + settings.finerLevels, 31,
+                           settings.finerLevels - (finerOnly ? 1 : 0), 2, cv::ORB::FAST_SCORE, 31,
+                           settings.fastThreshold);
 }
 
 void FeatureExtractor::inkImage(const cv::Mat& picture, cv::Mat& ink) {
@@ -74,10 +80,22 @@ void FeatureExtractor::detect(const cv::Mat& ink, std::vector<cv::KeyPoint>& key
                               cv::Mat& descriptors, const cv::Mat& mask) const {
     CV_Assert(ink.type() == CV_8UC1);
     keypoints.clear();
-    orb_->detectAndCompute(ink, mask, keypoints, descriptors);
-    if (settings_.finerLevels > 0)
-        for (cv::KeyPoint& k : keypoints)
-            k.octave -= settings_.finerLevels;
+    if (settings_.levels == 0) {
+        const float scale = settings_.scaleFactor;
+        cv::Mat larger, largerMask;
+        cv::resize(ink, larger, cv::Size(), scale, scale, cv::INTER_LINEAR);
+        if (!mask.empty())
+            cv::resize(mask, largerMask, larger.size(), 0, 0, cv::INTER_NEAREST);
+        orb_->detectAndCompute(larger, largerMask, keypoints, descriptors);
+        for (cv::KeyPoint& k : keypoints) {
+            k.pt /= scale;
+            k.size /= scale;
+        }
+    } else {
+        orb_->detectAndCompute(ink, mask, keypoints, descriptors);
+    }
+    for (cv::KeyPoint& k : keypoints)
+        k.octave -= settings_.finerLevels;
     if (descriptors.empty())
         descriptors.create(0, DescriptorBytes, CV_8U);
 }

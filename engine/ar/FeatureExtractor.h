@@ -17,7 +17,7 @@ struct FeatureSettings {
     int levels = 8;
     int fastThreshold = 16;
     // levels finer than the picture's own, from it enlarged; their keypoints get octaves below 0
-    // (0 stays the picture's own scale)
+    // (0 stays the picture's own scale). With `levels` 0 only these are searched.
     int finerLevels = 0;
 };
 

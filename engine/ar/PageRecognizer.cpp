@@ -206,20 +206,6 @@ void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, i
         agreeing.clear();
 }
 
-// The finer levels alone, with the frame's own level below them (ORB wants the picture among
-// its levels; what it finds there is dropped). ORB shares its features among the levels in a
-// falling series, so the total is set for the finer ones to get what was asked.
-FeatureSettings finerSettings(const RecognizerSettings& settings) {
-    FeatureSettings finer = settings.frameFeatures;
-    finer.levels = 1;
-    finer.finerLevels = std::max(0, settings.steepFinerLevels);
-    const double factor = 1.0 / double(finer.scaleFactor);
-    const int all = finer.levels + finer.finerLevels;
-    const double finerShare = (1.0 - std::pow(factor, finer.finerLevels)) / (1.0 - std::pow(factor, all));
-    finer.maxFeatures = int(std::lround(double(settings.steepFinerFeatures) / finerShare));
-    return finer;
-}
-
 } // namespace
 
 struct PageRecognizer::Votes {
@@ -228,8 +214,15 @@ struct PageRecognizer::Votes {
 
 PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
     : dataset_(std::move(dataset)), settings_(settings),
-      extractor_(settings.frameFeatures), finerExtractor_(finerSettings(settings)), indexes_{DescriptorIndex(settings.index),
+      extractor_(settings.frameFeatures), indexes_{DescriptorIndex(settings.index),
                                                    DescriptorIndex(settings.steepIndex)} {
+    if (settings_.steepFinerLevels > 0) {
+        FeatureSettings finer = settings_.frameFeatures;
+        finer.levels = 0;
+        finer.finerLevels = settings_.steepFinerLevels;
+        finer.maxFeatures = settings_.steepFinerFeatures;
+        finerExtractor_.emplace(finer);
+    }
     std::vector<cv::Mat> lines;
     for (size_t t = 0; t < dataset_.size(); ++t) {
         const PageTarget& target = dataset_.targets()[t];
@@ -595,17 +588,13 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
             votes.perTarget.clear();
         // the finer keypoints join the frame's (after them, so the first search's votes still
         // name theirs); a picture larger than the covered size has the pixels already
-        if (settings_.steepFinerLevels > 0 && &extractorFor(ink.size()) == &extractor_) {
+        if (finerExtractor_ && &extractorFor(ink.size()) == &extractor_) {
             const auto start = Clock::now();
             std::vector<cv::KeyPoint> finer;
             cv::Mat finerDescriptors;
-            finerExtractor_.detect(ink, finer, finerDescriptors);
-            for (size_t i = 0; i < finer.size(); ++i) {
-                if (finer[i].octave >= 0)
-                    continue; // the frame's own level, found already
-                keypoints.push_back(finer[i]);
-                descriptors.push_back(finerDescriptors.row(int(i)));
-            }
+            finerExtractor_->detect(ink, finer, finerDescriptors);
+            keypoints.insert(keypoints.end(), finer.begin(), finer.end());
+            descriptors.push_back(finerDescriptors);
             stats_.featureMs += millis(start, Clock::now());
         }
         search(1, ink, keypoints, descriptors, maxPages - int(found.size()), skip, votes, found);

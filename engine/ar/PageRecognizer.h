@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace bv {
@@ -136,7 +137,7 @@ private:
     const FeatureExtractor& extractorFor(cv::Size frame) const;
 
     FeatureExtractor extractor_;
-    FeatureExtractor finerExtractor_; // the finer levels of the second search
+    std::optional<FeatureExtractor> finerExtractor_; // the finer levels of the second search
     // for larger pictures: more pyramid levels, by how many more they need
     mutable std::map<int, std::unique_ptr<FeatureExtractor>> largerExtractors_;
     mutable std::mutex largerMutex_;
