@@ -52,8 +52,7 @@ void DescriptorIndex::add(int target, const cv::Mat& descriptors,
                           const std::vector<cv::Point2f>& points, float pageWidth,
                           const std::vector<int>& rows) {
     CV_Assert(descriptors.empty() || (descriptors.type() == CV_8U && descriptors.cols == 32));
-    CV_Assert(descriptors.rows == int(points.size()) && target >= 0 &&
-              target < (1 << TargetBits));
+    CV_Assert(descriptors.rows == int(points.size()) && target >= 0 && target < (1 << TargetBits));
     targets_ = std::max(targets_, target + 1);
     samePointRadius2_.resize(size_t(targets_), 0.0f);
     const float radius = settings_.samePointShare * pageWidth;

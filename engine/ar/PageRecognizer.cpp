@@ -160,8 +160,9 @@ void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, i
     const size_t tried = std::min(windows.size(), size_t(std::max(1, peaks)));
     std::partial_sort(windows.begin(), windows.begin() + long(tried), windows.end(),
                       [](const Window& a, const Window& b) {
-                          return a.sum > b.sum || (a.sum == b.sum && (a.row < b.row ||
-                                                   (a.row == b.row && a.column < b.column)));
+                          return a.sum > b.sum ||
+                                 (a.sum == b.sum &&
+                                  (a.row < b.row || (a.row == b.row && a.column < b.column)));
                       });
     std::vector<const Vote*> near, best;
     for (size_t w = 0; w < tried; ++w) {
@@ -179,8 +180,8 @@ void agreeingMatches(const std::vector<Vote>& votes, const PageTarget& target, i
         if (int(near.size()) < minimum)
             continue;
         // the densest spot of the predicted centers, a third of the page wide each way
-        const float reach = std::max(12.0f, std::pow(LevelScale, peakScale) *
-                                                float(target.imageSize.width) / 3.0f);
+        const float reach =
+            std::max(12.0f, std::pow(LevelScale, peakScale) * float(target.imageSize.width) / 3.0f);
         size_t densest = 0;
         int most = -1;
         for (size_t i = 0; i < near.size(); ++i) {

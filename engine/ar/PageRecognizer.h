@@ -42,13 +42,13 @@ struct RecognizerSettings {
     int maxConfirmations = 2; // of those, the best fits checked in full
     // the second search, among the steep views (see above)
     DescriptorIndexSettings steepIndex{10}; // fewer tables: it holds more and is read less often
-    bool steepKeepsFirstVotes = true;      // count the first search's matches too
+    bool steepKeepsFirstVotes = true;       // count the first search's matches too
     // and keypoints of finer scales than the frame's own, from it enlarged: a page held at a
     // slant shows its lines closer together than any view of it does at the frame's scale
     int steepFinerLevels = 2;
     int steepFinerFeatures = 660; // over those levels
-    int steepMinMatches = 14;              // higher: with both searches' votes, chance agrees more
-    int steepMaxCandidates = 20; // a fit is cheap; a steep page's matches rank it low
+    int steepMinMatches = 14;     // higher: with both searches' votes, chance agrees more
+    int steepMaxCandidates = 20;  // a fit is cheap; a steep page's matches rank it low
     int steepMaxConfirmations = 3;
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography

@@ -25,9 +25,9 @@ void expectPlaced(const artest::SyntheticFrame& frame, int page, double toleranc
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].target, page);
     const cv::Size pageSize = book().pages[size_t(page)].size();
-    EXPECT_LE(artest::cornerError(found[0].corners,
-                                  PageRecognizer::corners(frame.homography, pageSize)),
-              tolerance);
+    EXPECT_LE(
+        artest::cornerError(found[0].corners, PageRecognizer::corners(frame.homography, pageSize)),
+        tolerance);
 }
 
 // Colored-in pages on cluttered desks under a range of sights: each is recognised as itself,
@@ -73,8 +73,8 @@ TEST(Recognition, APageFillingALargePictureIsFound) {
     view.tiltDeg = 15;
     view.noiseSigma = 2;
     const cv::Size large(1920, 1440);
-    const artest::SyntheticFrame frame = artest::renderView(
-        artest::colorIn(picture, 4), artest::makeDesk(large, 9), view, 3, large);
+    const artest::SyntheticFrame frame =
+        artest::renderView(artest::colorIn(picture, 4), artest::makeDesk(large, 9), view, 3, large);
     expectPlaced(frame, 9, 6.0);
 }
 
