@@ -93,8 +93,15 @@ void Paths::initFromExecutable(const char* argv0) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec && argv0) exe = fs::absolute(argv0, ec);
-    fs::path candidate = exe.parent_path() / "assets";
-    if (fs::is_directory(candidate, ec)) setAssetDir(candidate.string());
+    const fs::path dir = exe.parent_path();
+    // the build tree keeps its assets beside the program; an installed copy under PREFIX/bin
+    // reads PREFIX/share/brimvale, wherever the prefix (or DESTDIR) put it
+    for (const fs::path& candidate : {dir / "assets", dir.parent_path() / "share" / "brimvale"}) {
+        if (fs::is_directory(candidate / "scenes", ec)) {
+            setAssetDir(candidate.lexically_normal().string());
+            return;
+        }
+    }
 }
 
 std::string Paths::streamingAssetsDir() { return join(assetDir(), "StreamingAssets"); }

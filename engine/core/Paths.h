@@ -1,7 +1,8 @@
 #pragma once
 // Folders the app uses. Private storage defaults to $XDG_DATA_HOME/brimvale (or
 // ~/.local/share/brimvale); --data-dir overrides it. The asset folder sits beside the executable
-// ("assets/"), and holds the streaming assets ("assets/StreamingAssets").
+// in the build tree ("assets/") and under PREFIX/share/brimvale when installed; it holds the
+// streaming assets ("StreamingAssets/"). Nothing is ever written there.
 
 #include <string>
 
@@ -17,7 +18,8 @@ public:
 
     static void setPrivateDir(const std::string& dir);   // creates it
     static void setAssetDir(const std::string& dir);
-    // asset dir next to the running executable, or BRIMVALE_ASSET_DIR when it does not exist
+    // asset dir next to the running executable (build tree) or in ../share/brimvale (installed);
+    // the build's BRIMVALE_ASSET_DIR when neither exists
     static void initFromExecutable(const char* argv0);
 
     static bool ensureDir(const std::string& dir);

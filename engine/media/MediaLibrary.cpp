@@ -31,8 +31,12 @@ std::vector<std::string> MediaLibrary::defaultCandidates() {
     std::vector<std::string> candidates;
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && program.has_parent_path())
+    if (!ec && program.has_parent_path()) {
         candidates.push_back((program.parent_path() / ModuleFileName).string());
+        // an installed program: PREFIX/bin/brimvale with PREFIX/lib/brimvale/<module>
+        candidates.push_back(
+            (program.parent_path().parent_path() / "lib" / "brimvale" / ModuleFileName).string());
+    }
 #ifdef BRIMVALE_MEDIA_MODULE
     if (std::find(candidates.begin(), candidates.end(), BRIMVALE_MEDIA_MODULE) == candidates.end())
         candidates.emplace_back(BRIMVALE_MEDIA_MODULE);

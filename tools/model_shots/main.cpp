@@ -2,6 +2,7 @@
 // colored in with random bright colors, one region at a time, like a child would.
 //   brimvale_model_shots OUTDIR [ASSET_DIR] [N...]
 // ASSET_DIR defaults to the build's asset folder; N are dino indices (default 8 5 11 12).
+#include "tools/model_shots/ShotKit.h"
 #include "content/art/dinos/ShapeGeometry.h"
 #include "content/art/dinos/DinoShapes.h"
 #include "engine/core/Engine.h"
@@ -32,71 +33,9 @@ namespace {
 
 constexpr int ShotWidth = 960, ShotHeight = 720;
 
-// The line art with every white region flooded in a random bright color (BGR).
-cv::Mat colorIn(const cv::Mat& page, uint64_t seed) {
-    cv::Mat gray, out;
-    cv::cvtColor(page, gray, cv::COLOR_BGR2GRAY);
-    out = page.clone();
-    cv::Mat mask = cv::Mat::zeros(page.rows + 2, page.cols + 2, CV_8U);
-    // lines are walls: mark dark and anti-aliased pixels as filled already
-    cv::Mat dark = gray < 200;
-    dark.copyTo(mask(cv::Rect(1, 1, page.cols, page.rows)));
-    bv::art::ArtRandom rng(seed);
-    for (int y = 0; y < page.rows; ++y) {
-        const uint8_t* m = mask.ptr<uint8_t>(y + 1) + 1;
-        for (int x = 0; x < page.cols; ++x) {
-            if (m[x]) continue;
-            cv::Mat hsv(1, 1, CV_8UC3, cv::Scalar(rng.below(180), 150 + rng.below(100), 210 + rng.below(45)));
-            cv::Mat bgr;
-            cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
-            cv::Vec3b c = bgr.at<cv::Vec3b>(0, 0);
-            cv::floodFill(out, mask, cv::Point(x, y), cv::Scalar(c[0], c[1], c[2]), nullptr, cv::Scalar::all(60),
-                          cv::Scalar::all(60), 4 | cv::FLOODFILL_FIXED_RANGE | (255 << 8));
-        }
-    }
-    // the lines themselves stay dark: pull anti-aliased edge pixels to black so no white seams remain
-    out.setTo(cv::Scalar(20, 20, 20), gray < 120);
-    return out;
-}
-
-std::shared_ptr<bv::Texture2D> textureOf(const cv::Mat& bgr) {
-    cv::Mat rgb;
-    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-    bv::Image image(rgb.cols, rgb.rows, 3);
-    for (int y = 0; y < rgb.rows; ++y) std::copy_n(rgb.ptr<uint8_t>(y), image.rowBytes(), image.row(y));
-    auto texture = std::make_shared<bv::Texture2D>(rgb.cols, rgb.rows, bv::TextureFormat::RGB8);
-    texture->fromImage(std::move(image));
-    texture->apply();
-    return texture;
-}
-
-bv::Bounds boundsOf(bv::GameObject* model) {
-    bool first = true;
-    bv::Bounds all;
-    for (auto* r : model->getComponentsInChildren<bv::MeshRenderer>()) {
-        bv::Bounds b = r->worldBounds();
-        if (first) {
-            all = b;
-            first = false;
-        } else {
-            all.encapsulate(b.min());
-            all.encapsulate(b.max());
-        }
-    }
-    return all;
-}
-
-cv::Mat grab(bv::Engine& engine, bv::RenderSystem& render) {
-    engine.step();
-    bv::Image frame;
-    if (!render.readScreenImage(frame)) return {};
-    cv::Mat rgb(frame.height, frame.width, CV_8UC3, frame.pixels.data());
-    cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-    return bgr;
-}
-
 } // namespace
+
+using namespace bv::shots;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
