@@ -8,12 +8,17 @@
 // "ok5px" is the share of frames with the right page and every corner within 5 pixels of the
 // truth, "wrong" the number of frames that reported another page, "ms" the median CPU time per
 // frame on one core.
-//   ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] [--mode recognition|tracking|both]
+// A third table, "room", is a child's evening room and a cheap camera: each condition alone, then
+// all of them together, on pages held at 10 to 45 degrees, every frame on its own, with the
+// clean row of the same run to compare the time with. "ms" is the median, "mean" the mean.
+//   ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...]
+//               [--mode recognition|tracking|both|room|all] [--only NAME] [--save DIR]
 // The generated pages of the build's asset folder are used when present (or those in
 // BRIMVALE_PAGES_DIR), else procedural ones.
 
 #include "engine/ar/DatasetBuilder.h"
 #include "engine/ar/PageTracker.h"
+#include "engine/media/MediaLibrary.h"
 #include "tests/ar/support/SyntheticScene.h"
 
 #include <opencv2/core/utility.hpp>
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -214,11 +220,164 @@ void table(const char* title, const Book& book, const std::vector<double>& tilts
     std::printf("\n%s: %d frames, %d with a wrong page\n", title, total.frames, total.wrong);
 }
 
+// One row of the room table: what it does to a case.
+struct Condition {
+    const char* name;
+    bool dark = false;    // dark colorings
+    double hand = 0;      // share of the page covered
+    bool outside = false; // partly out of the picture
+    void (*look)(artest::RoomLook&, cv::RNG&) = nullptr;
+};
+
+void dim(artest::RoomLook& r, cv::RNG& rng) {
+    r.light = rng.uniform(0.35, 0.6);
+}
+void warm(artest::RoomLook& r, cv::RNG& rng) {
+    r.cast = artest::warmLamp(rng).cast;
+}
+void cool(artest::RoomLook& r, cv::RNG& rng) {
+    r.cast = artest::coolWindow(rng).cast;
+}
+void vignette(artest::RoomLook& r, cv::RNG& rng) {
+    r.vignette = rng.uniform(0.3, 0.55);
+}
+void motion(artest::RoomLook& r, cv::RNG& rng) {
+    r.motionLength = rng.uniform(5.0, 9.0);
+    r.motionAngleDeg = rng.uniform(0.0, 180.0);
+}
+void noise(artest::RoomLook& r, cv::RNG& rng) {
+    r.noiseSigma = rng.uniform(4.0, 8.0);
+}
+void jpeg(artest::RoomLook& r, cv::RNG&) {
+    r.jpegQuality = 35;
+}
+void everything(artest::RoomLook& r, cv::RNG& rng) {
+    dim(r, rng);
+    (rng.uniform(0, 2) ? warm : cool)(r, rng);
+    vignette(r, rng);
+    motion(r, rng);
+    noise(r, rng);
+    jpeg(r, rng);
+}
+
+std::string saveFolder; // --save: the first frames of each room row go there as PNG
+
+void save(const cv::Mat& bgr, const std::string& name) {
+    std::vector<uint8_t> bytes;
+    if (saveFolder.empty() || !media::encodeImage(bgr, ".png", 0, bytes))
+        return;
+    std::ofstream(saveFolder + "/" + name + ".png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Tally roomRow(const Book& book, const Condition& c, int frames, int seed) {
+    cv::RNG rng{uint64_t(seed)};
+    struct Case {
+        int page;
+        cv::Mat picture;
+        int desk;
+        uint64_t noise;
+        artest::ViewParams view;
+        artest::RoomLook room;
+    };
+    std::vector<Case> cases;
+    for (int f = 0; f < frames; ++f) {
+        const Draw d = draw(book, rng);
+        Case k{d.page, *d.picture, d.desk, d.noise, {}, {}};
+        if (c.dark)
+            k.picture = artest::colorInDark(book.pages[size_t(d.page)], seed * 977 + f);
+        k.view = artest::randomView(rng, rng.uniform(10.0, 45.0), rng.uniform(0.5, 0.9),
+                                    rng.uniform(0.0, 1.0));
+        if (c.look) {
+            c.look(k.room, rng);
+            if (k.room.light != 1.0)
+                k.view.gain = 1.0; // the room's light instead of the view's
+        }
+        if (c.hand > 0) {
+            k.view.handCover = c.hand;
+            k.view.handSeed = uint64_t(rng.uniform(0, 1 << 30));
+        }
+        if (c.outside)
+            artest::pushPartlyOut(k.view, rng, rng.uniform(0.65, 0.8), k.picture.size());
+        cases.push_back(std::move(k));
+    }
+    std::vector<artest::SyntheticFrame> pictures(cases.size());
+    cv::setNumThreads(cv::getNumberOfCPUs());
+    cv::parallel_for_(cv::Range(0, frames), [&](const cv::Range& r) {
+        for (int f = r.start; f < r.end; ++f) {
+            const Case& k = cases[size_t(f)];
+            pictures[size_t(f)] = artest::renderRoom(
+                k.picture, artest::makeDesk({640, 480}, k.desk), k.view, k.room, k.noise);
+        }
+    });
+    cv::setNumThreads(1);
+    for (int f = 0; f < std::min(frames, 3); ++f)
+        save(pictures[size_t(f)].bgr, std::string(c.name) + "-" + std::to_string(f));
+    Tally t;
+    for (int f = 0; f < frames; ++f) {
+        PageTracker tracker(book.recognizer);
+        const double start = threadMs();
+        const auto seen = tracker.process(pictures[size_t(f)].bgr);
+        t.times.push_back(threadMs() - start);
+        judge(seen, cases[size_t(f)].page,
+              PageRecognizer::corners(pictures[size_t(f)].homography,
+                                      cases[size_t(f)].picture.size()),
+              t);
+    }
+    return t;
+}
+
+void roomTable(const Book& book, int frames, int seed, const std::string& only) {
+    const std::vector<Condition> conditions = {
+        {"clean"},
+        {"dim", false, 0, false, dim},
+        {"warm", false, 0, false, warm},
+        {"cool", false, 0, false, cool},
+        {"vignette", false, 0, false, vignette},
+        {"motion", false, 0, false, motion},
+        {"noise", false, 0, false, noise},
+        {"jpeg35", false, 0, false, jpeg},
+        {"dark", true},
+        {"hand20", false, 0.2},
+        {"hand33", false, 0.33},
+        {"outside", false, 0, true},
+        // the light and the camera together, on the usual colorings (a dark crayon now and then)
+        {"all", false, 0, false, everything},
+        // and each of the page's own troubles on top
+        {"all+dark", true, 0, false, everything},
+        {"all+hand20", false, 0.2, false, everything},
+        {"all+hand33", false, 0.33, false, everything},
+        {"all+outside", false, 0, true, everything},
+    };
+    std::printf("\nroom (tilt 10-45)\n%-12s | %6s %6s %6s | %7s %7s %6s\n", "condition", "ok5px",
+                "wrong", "missed", "ms", "mean", "xclean");
+    double clean = 0;
+    int wrong = 0;
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        const Condition& c = conditions[i];
+        if (!only.empty() && only != c.name && i != 0)
+            continue;
+        // every row its own seed, so a row reads the same whichever rows run with it
+        Tally t = roomRow(book, c, frames, seed * 1000 + int(i));
+        double mean = 0;
+        for (double ms : t.times)
+            mean += ms / double(t.times.size());
+        const double median = t.median();
+        if (i == 0)
+            clean = median;
+        std::printf("%-12s | %5.1f%% %6d %6d | %7.2f %7.2f %6.2f\n", c.name, t.share(), t.wrong,
+                    t.missed, median, mean, clean > 0 ? median / clean : 0.0);
+        std::fflush(stdout);
+        wrong += t.wrong;
+    }
+    std::printf("room: %d frames a row, %d with a wrong page\n", frames, wrong);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int frames = 20, seed = 1;
-    std::string mode = "both";
+    std::string mode = "both", only;
     std::vector<double> tilts = {0, 10, 20, 30, 40, 50, 60, 65, 70};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
@@ -228,6 +387,10 @@ int main(int argc, char** argv) {
             seed = std::atoi(argv[i + 1]);
         else if (flag == "--mode")
             mode = argv[i + 1];
+        else if (flag == "--only")
+            only = argv[i + 1];
+        else if (flag == "--save")
+            saveFolder = argv[i + 1];
         else if (flag == "--tilts") {
             tilts.clear();
             for (const char* p = argv[i + 1]; *p;) {
@@ -240,7 +403,7 @@ int main(int argc, char** argv) {
             }
         } else {
             std::fprintf(stderr, "usage: ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] "
-                                 "[--mode recognition|tracking|both]\n");
+                                 "[--mode recognition|tracking|both|room|all] [--only NAME] [--save DIR]\n");
             return 1;
         }
     }
@@ -262,9 +425,12 @@ int main(int argc, char** argv) {
     std::printf("pages: %s; dataset and recognizer ready in %.1f s\n",
                 real ? "the generated book" : "procedural",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    if (mode == "recognition" || mode == "both")
+    const bool all = mode == "all";
+    if (mode == "recognition" || mode == "both" || all)
         table("recognition", book, tilts, frames, seed, recognitionCell);
-    if (mode == "tracking" || mode == "both")
+    if (mode == "tracking" || mode == "both" || all)
         table("tracking", book, tilts, std::max(1, frames / 4), seed + 1, trackingCell);
+    if (mode == "room" || all)
+        roomTable(book, frames * 5, seed, only);
     return 0;
 }

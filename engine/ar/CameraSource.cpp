@@ -63,6 +63,20 @@ void CameraSource::close() {
     stoppedLogged_ = false;
 }
 
+// A webcam is asked for its automatic exposure, focus and white balance: a child's room is dim
+// and the page comes close. Whatever the device refuses stays as it was.
+void CameraSource::askForBestPictures(const std::string& sourceName) {
+    using media::VideoSetting;
+    // V4L2 calls its automatic mode 3 (aperture priority); other backends take 0.75
+    const bool exposure = capture_->set(VideoSetting::AutoExposure, 3) ||
+                          capture_->set(VideoSetting::AutoExposure, 0.75);
+    const bool focus = capture_->set(VideoSetting::AutoFocus, 1);
+    const bool balance = capture_->set(VideoSetting::AutoWhiteBalance, 1);
+    auto said = [](bool yes) { return yes ? "on" : "not offered"; };
+    Log::info("Camera " + sourceName + ": automatic exposure " + said(exposure) + ", focus " +
+              said(focus) + ", white balance " + said(balance));
+}
+
 bool CameraSource::openVideo(const std::string& sourceName, bool webcam) {
     capture_ = std::make_unique<media::VideoStream>();
     if (webcam)
@@ -74,6 +88,10 @@ bool CameraSource::openVideo(const std::string& sourceName, bool webcam) {
         return false;
     }
     kind_ = webcam ? Kind::Webcam : Kind::Video;
+    if (webcam)
+        askForBestPictures(sourceName);
+    else
+        capture_->set(media::VideoSetting::AutoOrientation, 1); // a phone's video held upright
     return true;
 }
 

@@ -2,7 +2,9 @@
 // Where the tracker's pictures come from: a webcam (by index), a video file, a still picture
 // (PNG, JPEG or BMP; read again and again it is a steady camera), a folder of pictures (in name
 // order, starting over at the end), or frames pushed by code (automation). Pictures are 8-bit
-// BGR. One thread at a time.
+// BGR and upright: a photo or video is turned as its orientation says (EXIF, rotation
+// metadata). A webcam is asked for automatic exposure, focus and white balance where it offers
+// them. One thread at a time.
 //
 // Nothing here throws: a source that cannot be opened logs one line and reads nothing.
 
@@ -51,6 +53,7 @@ public:
 
 private:
     bool openVideo(const std::string& sourceName, bool webcam);
+    void askForBestPictures(const std::string& sourceName);
 
     Kind kind_ = Kind::None;
     std::string sourceName_;

@@ -86,4 +86,15 @@ cv::Mat MediaLibrary::readImage(const std::string& path, ImageMode mode) {
     return m ? m->readImage(path, mode) : cv::Mat();
 }
 
+cv::Mat MediaLibrary::decodeImage(const std::vector<uint8_t>& bytes, ImageMode mode) {
+    Module* m = module();
+    return m ? m->decodeImage(bytes, mode) : cv::Mat();
+}
+
+bool MediaLibrary::encodeImage(const cv::Mat& picture, const std::string& extension, int quality,
+                               std::vector<uint8_t>& bytes) {
+    Module* m = module();
+    return m && m->encodeImage(picture, extension, quality, bytes);
+}
+
 } // namespace bv::media

@@ -31,6 +31,9 @@ public:
     bool available() { return module() != nullptr; }
 
     cv::Mat readImage(const std::string& path, ImageMode mode = ImageMode::Color);
+    cv::Mat decodeImage(const std::vector<uint8_t>& bytes, ImageMode mode = ImageMode::Color);
+    bool encodeImage(const cv::Mat& picture, const std::string& extension, int quality,
+                     std::vector<uint8_t>& bytes);
 
 private:
     void load();
@@ -43,6 +46,16 @@ private:
 // A picture file (PNG, JPEG, BMP, ...) as cv::imread decodes it; empty when it cannot be read.
 inline cv::Mat readImage(const std::string& path, ImageMode mode = ImageMode::Color) {
     return MediaLibrary::shared().readImage(path, mode);
+}
+// The same from a file's bytes in memory.
+inline cv::Mat decodeImage(const std::vector<uint8_t>& bytes, ImageMode mode = ImageMode::Color) {
+    return MediaLibrary::shared().decodeImage(bytes, mode);
+}
+// A picture as the bytes of a file of `extension` (".png", ".jpg" at `quality`); false when it
+// cannot be encoded.
+inline bool encodeImage(const cv::Mat& picture, const std::string& extension, int quality,
+                        std::vector<uint8_t>& bytes) {
+    return MediaLibrary::shared().encodeImage(picture, extension, quality, bytes);
 }
 
 } // namespace bv::media

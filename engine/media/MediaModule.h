@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bv::media {
 
 // Raised whenever a class below changes; a module of another version refuses to load.
-inline constexpr int ModuleVersion = 1;
+inline constexpr int ModuleVersion = 2;
 inline constexpr const char* ModuleEntry = "brimvale_media_module";
 
 // How a picture file is decoded (cv::imread's modes; every mode honours a JPEG's orientation
@@ -25,6 +26,15 @@ enum class ImageMode : uint8_t {
     Color,     // 8-bit BGR
     Unchanged, // as the file holds it (alpha, 16-bit, gray kept)
     Gray,      // 8-bit, one channel
+};
+
+// Settings a video source may be asked for (cv::VideoCapture properties). A webcam offers
+// what its driver offers; anything else is refused.
+enum class VideoSetting : uint8_t {
+    AutoExposure,     // V4L2: 3 is the automatic mode most webcams have (1 is manual)
+    AutoFocus,        // 1: on
+    AutoWhiteBalance, // 1: on
+    AutoOrientation,  // 1: frames turned upright as the file's rotation says (FFmpeg)
 };
 
 // Which decoders may open a video file.
@@ -47,6 +57,9 @@ public:
     virtual double fps() = 0;                  // as the container says; 0 when unknown
     virtual bool rewind(std::string& error) = 0;
     virtual void release() = 0;
+    // False when the source refuses the setting or has no such thing.
+    virtual bool set(VideoSetting setting, double value, std::string& error) = 0;
+    virtual double get(VideoSetting setting) = 0; // 0 when unknown
 };
 
 // The module's one object, alive for the whole process.
@@ -54,6 +67,11 @@ class Module {
 public:
     // Empty when the file is missing or cannot be decoded.
     virtual cv::Mat readImage(const std::string& path, ImageMode mode) = 0;
+    // A picture file's bytes, read the same way as readImage (orientation honoured).
+    virtual cv::Mat decodeImage(const std::vector<uint8_t>& bytes, ImageMode mode) = 0;
+    // `picture` in the format of `extension` (".png", ".jpg"); `quality` 0 to 100 for JPEG.
+    virtual bool encodeImage(const cv::Mat& picture, const std::string& extension, int quality,
+                             std::vector<uint8_t>& bytes) = 0;
     virtual std::unique_ptr<ModuleVideo> createVideo() = 0;
 
 protected:

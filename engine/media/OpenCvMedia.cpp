@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <type_traits>
 
@@ -34,6 +35,20 @@ int imreadFlags(ImageMode mode) {
         break;
     }
     return cv::IMREAD_COLOR;
+}
+
+int videoProperty(VideoSetting setting) {
+    switch (setting) {
+    case VideoSetting::AutoExposure:
+        return cv::CAP_PROP_AUTO_EXPOSURE;
+    case VideoSetting::AutoFocus:
+        return cv::CAP_PROP_AUTOFOCUS;
+    case VideoSetting::AutoWhiteBalance:
+        return cv::CAP_PROP_AUTO_WB;
+    case VideoSetting::AutoOrientation:
+        break;
+    }
+    return cv::CAP_PROP_ORIENTATION_AUTO;
 }
 
 class OpenCvVideo final : public ModuleVideo {
@@ -74,6 +89,15 @@ public:
         return guarded(error, false, [&] { return capture_.set(cv::CAP_PROP_POS_FRAMES, 0); });
     }
 
+    bool set(VideoSetting setting, double value, std::string& error) override {
+        return guarded(error, false, [&] { return capture_.set(videoProperty(setting), value); });
+    }
+
+    double get(VideoSetting setting) override {
+        std::string ignored;
+        return guarded(ignored, 0.0, [&] { return capture_.get(videoProperty(setting)); });
+    }
+
     void release() override {
         std::string ignored;
         guarded(ignored, false, [&] {
@@ -91,6 +115,24 @@ public:
     cv::Mat readImage(const std::string& path, ImageMode mode) override {
         std::string ignored;
         return guarded(ignored, cv::Mat(), [&] { return cv::imread(path, imreadFlags(mode)); });
+    }
+
+    cv::Mat decodeImage(const std::vector<uint8_t>& bytes, ImageMode mode) override {
+        std::string ignored;
+        return guarded(ignored, cv::Mat(), [&] {
+            return bytes.empty() ? cv::Mat() : cv::imdecode(bytes, imreadFlags(mode));
+        });
+    }
+
+    bool encodeImage(const cv::Mat& picture, const std::string& extension, int quality,
+                     std::vector<uint8_t>& bytes) override {
+        std::string ignored;
+        return guarded(ignored, false, [&] {
+            std::vector<int> params;
+            if (extension == ".jpg" || extension == ".jpeg")
+                params = {cv::IMWRITE_JPEG_QUALITY, std::clamp(quality, 0, 100)};
+            return !picture.empty() && cv::imencode(extension, picture, bytes, params);
+        });
     }
 
     std::unique_ptr<ModuleVideo> createVideo() override {

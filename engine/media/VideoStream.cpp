@@ -53,6 +53,15 @@ bool VideoStream::rewind() {
     return video_ && video_->rewind(error_);
 }
 
+bool VideoStream::set(VideoSetting setting, double value) {
+    error_.clear();
+    return video_ && video_->set(setting, value, error_);
+}
+
+double VideoStream::get(VideoSetting setting) const {
+    return video_ ? video_->get(setting) : 0.0;
+}
+
 void VideoStream::release() {
     if (video_) {
         video_->release();

@@ -32,6 +32,9 @@ public:
     double fps() const;
     bool rewind(); // back to the first frame
     void release();
+    // False when the source refuses it (most do for most settings; nothing else changes).
+    bool set(VideoSetting setting, double value);
+    double get(VideoSetting setting) const; // 0 when unknown
 
     const std::string& error() const { return error_; }
 

@@ -41,6 +41,46 @@ TEST(CameraSource, AStillPictureIsASteadyCamera) {
     EXPECT_EQ(source.picturesRead(), 3);
 }
 
+// A JPEG whose EXIF says the camera was held turned (orientation 6: the picture is to be turned
+// a quarter clockwise), as phones write them.
+std::vector<uint8_t> turnedJpeg(const cv::Mat& bgr) {
+    std::vector<uint8_t> jpeg;
+    EXPECT_TRUE(cv::imencode(".jpg", bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, 100}));
+    const std::vector<uint8_t> exif = {
+        'E', 'x', 'i', 'f', 0, 0,                        // APP1 payload
+        'I', 'I', 0x2a, 0, 8, 0, 0, 0,                   // little-endian TIFF, IFD at 8
+        1, 0,                                            // one entry
+        0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,        // orientation, SHORT, 1, value 6
+        0, 0, 0, 0};                                     // no next IFD
+    const size_t length = exif.size() + 2;
+    std::vector<uint8_t> app1 = {0xff, 0xe1, uint8_t(length >> 8), uint8_t(length & 0xff)};
+    app1.insert(app1.end(), exif.begin(), exif.end());
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end()); // right after the start marker
+    return jpeg;
+}
+
+TEST(CameraSource, APhotoIsReadTheWayUpItWasTaken) {
+    cv::Mat picture(48, 64, CV_8UC3);
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x)
+            picture.at<cv::Vec3b>(y, x) = {uchar(x * 4), uchar(y * 5), 128};
+    const fs::path folder = artest::scratchFolder("turned");
+    const std::vector<uint8_t> bytes = turnedJpeg(picture);
+    std::ofstream(folder / "photo.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    cv::Mat upright;
+    cv::rotate(picture, upright, cv::ROTATE_90_CLOCKWISE);
+    for (const fs::path& name : {folder / "photo.jpg", folder}) { // a still, and in a folder
+        SCOPED_TRACE(name.string());
+        CameraSource source;
+        ASSERT_TRUE(source.open(name.string()));
+        cv::Mat read;
+        ASSERT_TRUE(source.read(read));
+        ASSERT_EQ(read.size(), upright.size());
+        EXPECT_LE(cv::norm(read, upright, cv::NORM_L1) / double(read.total() * 3), 3.0);
+    }
+}
+
 TEST(CameraSource, AFolderPlaysItsPicturesInNameOrderAndStartsOver) {
     const fs::path folder = artest::scratchFolder("folder");
     ASSERT_TRUE(cv::imwrite((folder / "b.png").string(), solid(20)));

@@ -74,6 +74,28 @@ TEST(Media, ThePictureReaderDecodesAsTheFileSays) {
         EXPECT_TRUE(readImage(bad.string()).empty()) << bad;
 }
 
+// A picture in memory goes out as a file's bytes and comes back the way a file would.
+TEST(Media, PicturesEncodeAndDecodeInMemory) {
+    cv::Mat bgr;
+    cv::cvtColor(gradient(255), bgr, cv::COLOR_BGRA2BGR);
+    std::vector<uint8_t> png, rough, fine;
+    ASSERT_TRUE(encodeImage(bgr, ".png", 0, png));
+    EXPECT_TRUE(same(decodeImage(png), bgr));
+    // the quality is honoured: a rough JPEG is smaller and further off than a fine one
+    ASSERT_TRUE(encodeImage(bgr, ".jpg", 35, rough));
+    ASSERT_TRUE(encodeImage(bgr, ".jpg", 95, fine));
+    EXPECT_LT(rough.size(), fine.size());
+    const cv::Mat roughPicture = decodeImage(rough), finePicture = decodeImage(fine);
+    ASSERT_EQ(roughPicture.size(), bgr.size());
+    EXPECT_GT(cv::norm(roughPicture, bgr, cv::NORM_L1), cv::norm(finePicture, bgr, cv::NORM_L1));
+    // nothing to encode, no such format, bytes that are no picture
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(encodeImage(cv::Mat(), ".png", 0, bytes));
+    EXPECT_FALSE(encodeImage(bgr, ".nothing", 0, bytes));
+    EXPECT_TRUE(decodeImage({}).empty());
+    EXPECT_TRUE(decodeImage({'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'}).empty());
+}
+
 TEST(Media, AVideoPlaysRewindsAndSkips) {
     const fs::path file = scratchFolder("video") / "clip.avi";
     {
@@ -108,6 +130,7 @@ TEST(Media, AVideoPlaysRewindsAndSkips) {
         EXPECT_FALSE(stream.isOpened());
         EXPECT_FALSE(stream.read(frame));
         EXPECT_EQ(stream.fps(), 0);
+        EXPECT_FALSE(stream.set(VideoSetting::AutoFocus, 1)); // closed: nothing to ask
     }
     VideoStream missing;
     EXPECT_FALSE(missing.open((file.parent_path() / "missing.avi").string()));
@@ -153,7 +176,11 @@ TEST(Media, AModuleThatDoesNotLoadIsOneLineAndSoftFailures) {
         EXPECT_FALSE(stream.read(frame));
         EXPECT_FALSE(stream.grab());
         EXPECT_FALSE(stream.rewind());
+        EXPECT_FALSE(stream.set(VideoSetting::AutoExposure, 3));
         EXPECT_EQ(stream.fps(), 0);
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(library.encodeImage(gradient(255), ".png", 0, bytes));
+        EXPECT_TRUE(library.decodeImage({1, 2, 3}).empty());
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_NE(log.lines()[0].find("Pictures and videos cannot be read"), std::string::npos)
             << log.lines()[0];

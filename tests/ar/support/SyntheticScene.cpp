@@ -1,5 +1,6 @@
 #include "tests/ar/support/SyntheticScene.h"
 
+#include "engine/ar/Homography.h"
 #include "engine/media/MediaLibrary.h"
 
 #include <opencv2/calib3d.hpp>
@@ -141,7 +142,9 @@ std::vector<cv::Mat> loadPages(int count, bool* real) {
     return pages;
 }
 
-cv::Mat colorIn(const cv::Mat& page, int seed, int fills) {
+namespace {
+
+cv::Mat fillRegions(const cv::Mat& page, int seed, int fills, bool dark) {
     cv::RNG rng(uint64_t(seed) * 104729 + 3);
     cv::Mat colored = page.clone();
     cv::Mat mask(page.rows + 2, page.cols + 2, CV_8U, cv::Scalar(0));
@@ -150,15 +153,32 @@ cv::Mat colorIn(const cv::Mat& page, int seed, int fills) {
         const cv::Vec3b here = colored.at<cv::Vec3b>(seedPoint);
         if (here[0] < 250 || here[1] < 250 || here[2] < 250)
             continue; // only untouched paper
-        // crayon colors: mostly light and mid tones, now and then a dark one
-        const int low = rng.uniform(0, 5) == 0 ? 30 : 90;
-        cv::floodFill(colored, seedPoint, randomColor(rng, low, 256), nullptr,
+        // crayon colors: mostly light and mid tones, now and then a dark one; or, for the dark
+        // set, mostly dark ones with one channel a little lighter
+        cv::Scalar color;
+        if (dark) {
+            color = randomColor(rng, 15, 90);
+            color[rng.uniform(0, 3)] += rng.uniform(0, 70);
+        } else {
+            color = randomColor(rng, rng.uniform(0, 5) == 0 ? 30 : 90, 256);
+        }
+        cv::floodFill(colored, seedPoint, color, nullptr,
                       cv::Scalar(40, 40, 40), cv::Scalar(40, 40, 40),
                       8 | cv::FLOODFILL_FIXED_RANGE);
         if (--fills == 0)
             break;
     }
     return colored;
+}
+
+} // namespace
+
+cv::Mat colorIn(const cv::Mat& page, int seed, int fills) {
+    return fillRegions(page, seed, fills, false);
+}
+
+cv::Mat colorInDark(const cv::Mat& page, int seed) {
+    return fillRegions(page, seed, 70, true);
 }
 
 cv::Mat makeDesk(cv::Size size, int seed, bool distractor) {
@@ -279,9 +299,64 @@ ViewParams randomView(cv::RNG& rng, double tiltDeg, double pageWidth, double blu
     return view;
 }
 
-SyntheticFrame renderView(const cv::Mat& page, const cv::Mat& desk, const ViewParams& view,
-                          uint64_t noiseSeed, cv::Size frameSize) {
-    SyntheticFrame frame;
+namespace {
+
+// The page's outline as a polygon in order (top-left, top-right, bottom-right, bottom-left).
+std::vector<cv::Point2f> outline(const PageCorners& c) {
+    return {c[0], c[1], c[3], c[2]};
+}
+
+// A hand and forearm in a frame of `frameSize`: the palm of radius `r` at `palm`, fingers
+// pointing along `direction` (radians), the arm running the other way out of the frame. Drawn
+// at `scale` times the frame's pixels.
+void drawHand(cv::Mat& canvas, cv::Point2d palm, double r, double direction, double scale,
+              const cv::Scalar& color) {
+    const int shift = 3; // sub-pixel bits
+    const double unit = scale * (1 << shift);
+    auto at = [&](double along, double across) {
+        const double c = std::cos(direction), s = std::sin(direction);
+        const cv::Point2d p = palm + cv::Point2d(c * along - s * across, s * along + c * across);
+        return cv::Point(int(std::lround(p.x * unit)), int(std::lround(p.y * unit)));
+    };
+    const int lineType = cv::LINE_AA;
+    auto thick = [&](double t) { return std::max(1, int(std::lround(t * scale))); };
+    cv::ellipse(canvas, at(0, 0), cv::Size(int(1.1 * r * unit), int(r * unit)),
+                direction * 180 / CV_PI, 0, 360, color, cv::FILLED, lineType, shift);
+    // the forearm, far enough to leave any frame
+    cv::line(canvas, at(0, 0), at(-40 * r, 0), color, thick(1.5 * r), lineType, shift);
+    const double lengths[] = {1.2, 1.45, 1.4, 1.1};
+    for (int f = 0; f < 4; ++f) {
+        const double across = (f - 1.5) * 0.45 * r;
+        cv::line(canvas, at(0.6 * r, across), at((0.6 + lengths[f]) * r, across * 1.25), color,
+                 thick(0.38 * r), lineType, shift);
+    }
+    cv::line(canvas, at(0, 0.8 * r), at(0.7 * r, 1.7 * r), color, thick(0.42 * r), lineType,
+             shift);
+}
+
+// The size of hand that hides `share` of the page: palm radius in frame pixels.
+double handRadius(const PageCorners& corners, cv::Size frameSize, cv::Point2d palm,
+                  double direction, double share) {
+    std::vector<cv::Point> quad;
+    for (const cv::Point2f& p : outline(corners))
+        quad.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    cv::Mat page(frameSize, CV_8U, cv::Scalar(0));
+    cv::fillConvexPoly(page, quad, cv::Scalar(255));
+    const double pageArea = std::max(1, cv::countNonZero(page));
+    double low = 1, high = frameSize.width;
+    for (int i = 0; i < 18; ++i) {
+        const double r = 0.5 * (low + high);
+        cv::Mat hand(frameSize, CV_8U, cv::Scalar(0));
+        drawHand(hand, palm, r, direction, 1.0, cv::Scalar(255));
+        cv::bitwise_and(hand, page, hand);
+        (cv::countNonZero(hand) / pageArea < share ? low : high) = r;
+    }
+    return 0.5 * (low + high);
+}
+
+// The scene as the lens sees it, before any light or camera fault: three float channels.
+cv::Mat renderScene(const cv::Mat& page, const cv::Mat& desk, const ViewParams& view,
+                    cv::Size frameSize, SyntheticFrame& frame) {
     frame.homography = viewHomography(page.size(), view, frameSize);
     frame.corners = PageRecognizer::corners(frame.homography, page.size());
     for (const auto& p : frame.corners)
@@ -310,13 +385,139 @@ SyntheticFrame renderView(const cv::Mat& page, const cv::Mat& desk, const ViewPa
     cv::resize(desk, canvas, big, 0, 0, cv::INTER_LINEAR);
     // drawn over the desk where the page is; the averaging below smooths its edge
     cv::warpPerspective(source, canvas, toBig, big, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    if (view.handCover > 0) {
+        // a palm somewhere over the page, its fingers toward the page's middle
+        cv::RNG rng(view.handSeed * 2654435761u + 7);
+        const double u = rng.uniform(0.2, 0.8), v = rng.uniform(0.2, 0.8);
+        const cv::Point2f palm = project(
+            frame.homography, {float(u * page.cols), float(v * page.rows)});
+        const cv::Point2f middle =
+            project(frame.homography, {float(page.cols) * 0.5f, float(page.rows) * 0.5f});
+        double direction = std::atan2(middle.y - palm.y, middle.x - palm.x);
+        if (cv::norm(middle - palm) < 5)
+            direction = rng.uniform(0.0, 2 * CV_PI);
+        direction += rng.uniform(-0.5, 0.5);
+        const double r =
+            handRadius(frame.corners, frameSize, palm, direction, view.handCover);
+        const cv::Scalar skin(rng.uniform(70, 140), rng.uniform(100, 170), rng.uniform(160, 235));
+        drawHand(canvas, palm, r, direction, 2.0, skin);
+    }
     cv::Mat small;
     cv::resize(canvas, small, frameSize, 0, 0, cv::INTER_AREA);
     small.convertTo(small, CV_32FC3);
+    return small;
+}
 
+// A straight stroke of `length` pixels at `angleDeg`, anti-aliased, summing to one.
+cv::Mat motionKernel(double length, double angleDeg) {
+    const int size = int(std::ceil(length)) / 2 * 2 + 3;
+    constexpr int Fine = 8;
+    cv::Mat fine(size * Fine, size * Fine, CV_32F, cv::Scalar(0));
+    const double a = angleDeg * CV_PI / 180.0;
+    const cv::Point2d half(std::cos(a) * length * 0.5 * Fine, std::sin(a) * length * 0.5 * Fine);
+    const cv::Point2d center(size * Fine * 0.5, size * Fine * 0.5);
+    const int shift = 4;
+    auto fixed = [&](cv::Point2d p) {
+        return cv::Point(int(std::lround(p.x * (1 << shift))), int(std::lround(p.y * (1 << shift))));
+    };
+    cv::line(fine, fixed(center - half), fixed(center + half), cv::Scalar(1), Fine, cv::LINE_AA,
+             shift);
+    cv::Mat kernel;
+    cv::resize(fine, kernel, cv::Size(size, size), 0, 0, cv::INTER_AREA);
+    kernel /= cv::sum(kernel)[0];
+    return kernel;
+}
+
+} // namespace
+
+SyntheticFrame renderView(const cv::Mat& page, const cv::Mat& desk, const ViewParams& view,
+                          uint64_t noiseSeed, cv::Size frameSize) {
+    SyntheticFrame frame;
+    cv::Mat small = renderScene(page, desk, view, frameSize, frame);
     applyCameraLook(small, view.gain, view.gradient, view.blurSigma, view.noiseSigma, noiseSeed);
     small.convertTo(frame.bgr, CV_8UC3);
     return frame;
+}
+
+SyntheticFrame renderRoom(const cv::Mat& page, const cv::Mat& desk, const ViewParams& view,
+                          const RoomLook& room, uint64_t noiseSeed, cv::Size frameSize) {
+    SyntheticFrame frame;
+    cv::Mat picture = renderScene(page, desk, view, frameSize, frame);
+    const cv::Size size = frameSize;
+    // light: the view's gain and ramp, the room's level, cast and vignetting
+    cv::Mat light(size, CV_32FC3);
+    const double cx = size.width * 0.5, cy = size.height * 0.5;
+    const double corner2 = cx * cx + cy * cy;
+    for (int y = 0; y < size.height; ++y) {
+        cv::Vec3f* row = light.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < size.width; ++x) {
+            const double r2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / corner2;
+            const double level = view.gain * room.light *
+                                 (1.0 + view.gradient * (double(x) / size.width - 0.5)) *
+                                 (1.0 - room.vignette * r2);
+            row[x] = cv::Vec3f(float(level * room.cast[0]), float(level * room.cast[1]),
+                               float(level * room.cast[2]));
+        }
+    }
+    picture = picture.mul(light);
+    if (room.motionLength > 0)
+        cv::filter2D(picture, picture, -1, motionKernel(room.motionLength, room.motionAngleDeg),
+                     cv::Point(-1, -1), 0, cv::BORDER_REFLECT);
+    if (view.blurSigma > 0)
+        cv::GaussianBlur(picture, picture, cv::Size(0, 0), view.blurSigma);
+    const double noise = std::hypot(view.noiseSigma, room.noiseSigma);
+    if (noise > 0) {
+        cv::Mat grain(size, CV_32FC3);
+        cv::RNG rng(noiseSeed);
+        rng.fill(grain, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(noise));
+        picture += grain;
+    }
+    picture.convertTo(frame.bgr, CV_8UC3);
+    if (room.jpegQuality > 0) {
+        std::vector<uint8_t> bytes;
+        if (media::encodeImage(frame.bgr, ".jpg", room.jpegQuality, bytes))
+            frame.bgr = media::decodeImage(bytes);
+    }
+    return frame;
+}
+
+RoomLook warmLamp(cv::RNG& rng) {
+    RoomLook room;
+    room.cast = {rng.uniform(0.45, 0.65), rng.uniform(0.75, 0.88), 1.0};
+    return room;
+}
+
+RoomLook coolWindow(cv::RNG& rng) {
+    RoomLook room;
+    room.cast = {1.0, rng.uniform(0.85, 0.95), rng.uniform(0.6, 0.75)};
+    return room;
+}
+
+double shareInside(const PageCorners& corners, cv::Size frameSize) {
+    const std::vector<cv::Point2f> quad = outline(corners);
+    const double whole = std::fabs(cv::contourArea(quad));
+    if (whole <= 0)
+        return 0;
+    const float w = float(frameSize.width), h = float(frameSize.height);
+    const std::vector<cv::Point2f> frame = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    std::vector<cv::Point2f> common;
+    const float area = cv::intersectConvexConvex(quad, frame, common, true);
+    return std::max(0.0f, area) / whole;
+}
+
+void pushPartlyOut(ViewParams& view, cv::RNG& rng, double inside, cv::Size pageSize,
+                   cv::Size frameSize) {
+    const double a = rng.uniform(0.0, 2 * CV_PI);
+    const cv::Point2d direction(std::cos(a), std::sin(a)), start = view.shift;
+    double low = 0, high = frameSize.width;
+    for (int i = 0; i < 24; ++i) {
+        const double t = 0.5 * (low + high);
+        view.shift = start + direction * t;
+        const PageCorners c = PageRecognizer::corners(viewHomography(pageSize, view, frameSize),
+                                                      pageSize);
+        (shareInside(c, frameSize) > inside ? low : high) = t;
+    }
+    view.shift = start + direction * (0.5 * (low + high));
 }
 
 void applyCameraLook(cv::Mat& picture, double gain, double gradient, double blurSigma,

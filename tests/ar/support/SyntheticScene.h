@@ -21,6 +21,9 @@ std::vector<cv::Mat> loadPages(int count = 20, bool* real = nullptr);
 
 // Regions of the line art filled with random colors, the way a child colors a page in.
 cv::Mat colorIn(const cv::Mat& page, int seed, int fills = 40);
+// The same with dark crayons and more of the page filled: brown, navy, deep green, purple, the
+// lines inside the darkest fills hardly show.
+cv::Mat colorInDark(const cv::Mat& page, int seed);
 
 // A desk with clutter: shapes, stripes, texture and text in many colors. With `distractor` a
 // line-art page that belongs to no dataset lies on it too.
@@ -37,7 +40,23 @@ struct ViewParams {
     double gain = 1.0;     // light
     double gradient = 0.0; // light falling off across the frame, share per frame width
     double verticalFovDeg = 60;
+    double handCover = 0; // share of the page's area in the frame hidden by a hand
+    uint64_t handSeed = 0;
 };
+
+// What an evening room and a cheap camera add on top of the camera look above.
+struct RoomLook {
+    double light = 1.0;              // dim: 0.35 to 0.6
+    cv::Vec3d cast{1.0, 1.0, 1.0};   // per channel (B, G, R) gain: a lamp's warm or a window's
+                                     // cool light
+    double vignette = 0;             // light lost at the frame's corners, share
+    double motionLength = 0;         // motion blur, pixels along the stroke
+    double motionAngleDeg = 0;
+    double noiseSigma = 0;           // sensor noise on top of the view's own, 8-bit levels
+    int jpegQuality = 0;             // 0: no compression
+};
+RoomLook warmLamp(cv::RNG& rng);
+RoomLook coolWindow(cv::RNG& rng);
 
 struct SyntheticFrame {
     cv::Mat bgr;
@@ -58,6 +77,19 @@ cv::Matx33d viewHomography(cv::Size pageSize, const ViewParams& view,
 
 SyntheticFrame renderView(const cv::Mat& page, const cv::Mat& desk, const ViewParams& view,
                           uint64_t noiseSeed, cv::Size frameSize = cv::Size(640, 480));
+// The same picture, then the room's light and the camera's faults in the order a camera meets
+// them: light, cast and vignetting on the scene, motion blur while the shutter is open, sensor
+// noise, 8-bit rounding, then JPEG.
+SyntheticFrame renderRoom(const cv::Mat& page, const cv::Mat& desk, const ViewParams& view,
+                          const RoomLook& room, uint64_t noiseSeed,
+                          cv::Size frameSize = cv::Size(640, 480));
+
+// Share of the page's outline (its four corners in a frame) that lies inside the frame.
+double shareInside(const PageCorners& corners, cv::Size frameSize);
+// Moves the view's page along a random direction until only `inside` (say 0.7) of it stays in
+// the frame.
+void pushPartlyOut(ViewParams& view, cv::RNG& rng, double inside, cv::Size pageSize,
+                   cv::Size frameSize = cv::Size(640, 480));
 
 // Largest corner distance, pixels.
 double cornerError(const PageCorners& a, const PageCorners& b);
