@@ -9,6 +9,7 @@
 #include "engine/ar/CameraModel.h"
 #include "engine/ar/CameraPlacement.h"
 #include "engine/ar/CameraSource.h"
+#include "engine/ar/FocalEstimate.h"
 #include "engine/ar/ImageTargetBehaviour.h"
 #include "engine/ar/LiveCamera.h"
 #include "engine/ar/PageTracker.h"
@@ -65,6 +66,13 @@ struct ArSystem::Impl {
     bool announced = false; // found has been delivered for `tracked`
     cv::Matx33d homography;
     cv::Size pageImage;
+    bool observed = false; // the tracker saw `tracked` in the latest picture
+
+    // the camera's focal length, learnt from the pages it sees, and the pose that goes with it
+    FocalEstimate focal;
+    bool posed = false;
+    CameraPose pose;
+    CameraIntrinsics poseCamera;
 
     Camera* camera = nullptr;
 
@@ -74,10 +82,12 @@ struct ArSystem::Impl {
         stillShown = 0;
         updateBackground();
         if (isStill) {
-            // a new photo is a new view: nothing followed in the last one carries over
+            // a new photo is a new view, maybe from another camera: nothing followed or learnt
+            // from the last one carries over
             for (LoadedDataset& d : datasets)
                 d.tracker->reset();
             loseTracked();
+            focal.reset();
         }
     }
 
@@ -96,6 +106,7 @@ struct ArSystem::Impl {
     void loseTracked() {
         ImageTargetBehaviour* t = tracked;
         tracked = nullptr;
+        posed = false;
         if (t && announced)
             t->notifyLost();
         announced = false;
@@ -127,6 +138,7 @@ struct ArSystem::Impl {
                     announced = false;
                 }
                 homography = o.homography;
+                observed = true;
                 pageImage =
                     datasets[id].recognizer->dataset().targets()[size_t(o.target)].imageSize;
                 const auto& c = o.corners;
@@ -167,10 +179,6 @@ struct ArSystem::Impl {
         return camera;
     }
 
-    CameraIntrinsics intrinsics() const {
-        return CameraIntrinsics::fromVerticalFov(picture.size(), config.verticalFovDeg);
-    }
-
     Rect screenRect() const {
         float sw = float(Screen::width()), sh = float(Screen::height());
         if (picture.empty())
@@ -195,20 +203,31 @@ struct ArSystem::Impl {
         Rect r = screenRect();
         float sw = float(Screen::width()), sh = float(Screen::height());
         cam->viewport = {r.x / sw, r.y / sh, r.width / sw, r.height / sh};
-        CameraIntrinsics k = intrinsics();
-        cam->fieldOfView = float(k.verticalFovDeg());
+        if (tracked && observed) {
+            observed = false;
+            // the pose with the size the target reports, which the scene may set apart from the
+            // dataset's
+            const auto& seen = tracked->pictureCorners();
+            std::array<cv::Point2f, 4> corners;
+            for (size_t i = 0; i < 4; ++i)
+                corners[i] = {seen[i].x, seen[i].y};
+            CameraPose fitted;
+            CameraIntrinsics k;
+            if (focal.observe(picture.size(), homography, pageImage, corners, tracked->width,
+                              tracked->height, fitted, k)) {
+                posed = true;
+                pose = fitted;
+                poseCamera = k;
+            }
+        }
         if (!tracked)
+            posed = false;
+        // the projection and the pose come from the same fit, so the target's corners land on
+        // the page's corners whatever field of view the camera has
+        const CameraIntrinsics k = posed ? poseCamera : focal.intrinsics(picture.size());
+        cam->fieldOfView = float(k.verticalFovDeg());
+        if (!tracked || !posed)
             return;
-        // the pose with the size the target reports, which the scene may set apart from the
-        // dataset's
-        CameraPose pose;
-        if (!estimatePose(k, homography, pageImage, tracked->width, tracked->height, pose))
-            return;
-        const auto& seen = tracked->pictureCorners();
-        std::array<cv::Point2f, 4> corners;
-        for (size_t i = 0; i < 4; ++i)
-            corners[i] = {seen[i].x, seen[i].y};
-        refinePoseToCorners(k, corners, tracked->width, tracked->height, pose);
         Transform& target = tracked->transform();
         CameraPlacement at = bv::placeCamera(pose, target.position(), target.rotation());
         cam->transform().setPositionAndRotation(at.position, at.rotation);
@@ -217,6 +236,7 @@ struct ArSystem::Impl {
 
 ArSystem::ArSystem(ArConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->config = std::move(config);
+    impl_->focal = FocalEstimate(impl_->config.verticalFovDeg);
     const std::string& camera = impl_->config.camera;
     if (camera.empty())
         return;
@@ -298,6 +318,9 @@ ImageTargetBehaviour* ArSystem::trackedTarget() const {
 }
 Camera* ArSystem::arCamera() const {
     return impl_->findCamera();
+}
+double ArSystem::estimatedVerticalFovDeg() const {
+    return impl_->focal.verticalFovDeg();
 }
 
 bool ArSystem::loadTarget(ImageTargetBehaviour& target) {

@@ -9,6 +9,8 @@
 //   3. draws the picture behind the 3D view of the camera object "ARCamera", letterboxed into the
 //      screen, with a projection that matches the picture's field of view, and places that
 //      camera so that the tracked target stays fixed in the world (see ImageTargetBehaviour);
+//      the field of view is learnt from the pages seen (FocalEstimate), so the target's corners
+//      land on the page's corners in the picture whatever camera took it;
 //   4. reports found, lost, and one tracking update per frame to the targets.
 // One page is tracked at a time; a page the tracker follows stays where it is in the world, and
 // its pose is taken with the size its ImageTargetBehaviour reports.
@@ -32,7 +34,7 @@ struct Image;
 
 struct ArConfig {
     std::string camera;        // "": none; digits: a webcam; else a picture or video file
-    float verticalFovDeg = 60; // of the camera picture, used when it is not calibrated
+    float verticalFovDeg = 60; // of the camera picture: the guess until its pages tell better
     int lostAfterFrames = 2;   // pictures without the page before it is lost
     std::string cameraObject = "ARCamera";
 };
@@ -74,6 +76,8 @@ public:
     bool loadTarget(ImageTargetBehaviour& target);
     ImageTargetBehaviour* trackedTarget() const;
     Camera* arCamera() const;
+    // The camera's field of view as the pages seen so far tell it (the configured guess before).
+    double estimatedVerticalFovDeg() const;
 
 private:
     struct Impl;

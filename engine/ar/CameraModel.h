@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
 #include <vector>
 
 namespace bv {
@@ -46,8 +47,21 @@ bool estimatePose(const CameraIntrinsics& camera, const cv::Matx33d& homography,
 // largest reprojection error. False, and `pose` unchanged, when the refinement fails or puts the
 // camera behind the page or on its unprinted side.
 bool refinePose(const CameraIntrinsics& camera, const std::vector<cv::Point3d>& object,
-                const std::vector<cv::Point2d>& image, const cv::Vec3d& rvec,
-                const cv::Vec3d& tvec, CameraPose& pose);
+                const std::vector<cv::Point2d>& image, const cv::Vec3d& rvec, const cv::Vec3d& tvec,
+                CameraPose& pose);
+
+// The pose and the focal length together, on the four corners (top-left, top-right, bottom-left,
+// bottom-right, picture pixels) of a width x height page: a rectangle of known shape seen at a
+// slant tells the focal length, one held square to the camera does not (and then any focal
+// length puts the corners in the same places). `camera.fx` and `logFocalSigma` say what is known
+// before (the spread of the focal length's natural log; 0 holds it fixed), `cornerSigma` how
+// exactly the corners were seen, in pixels. `pose` starts the search (estimatePose) and gets the
+// result; `camera` gets the focal length found (square pixels) and `logFocalSigmaAfter`, when
+// given, what is known of it afterwards. False, with both unchanged, when the fit fails or leaves
+// the printed side.
+bool refinePoseAndFocal(CameraIntrinsics& camera, double logFocalSigma, double cornerSigma,
+                        const std::array<cv::Point2f, 4>& corners, float width, float height,
+                        CameraPose& pose, double* logFocalSigmaAfter = nullptr);
 
 // Where a point of the target frame appears in the picture of a camera at `pose`.
 cv::Point2d projectTargetPoint(const CameraIntrinsics& camera, const CameraPose& pose,
