@@ -36,6 +36,16 @@ private:
     std::vector<uint8_t> cells_;
 };
 
+// How far the page's corners lie apart under two homographies, frame pixels.
+float cornerShift(const cv::Matx33d& a, const cv::Matx33d& b, cv::Size page) {
+    const PageCorners before = PageRecognizer::corners(a, page);
+    const PageCorners after = PageRecognizer::corners(b, page);
+    float moved = 0;
+    for (size_t c = 0; c < before.size(); ++c)
+        moved = std::max(moved, float(cv::norm(after[c] - before[c])));
+    return moved;
+}
+
 } // namespace
 
 PageTracker::PageTracker(std::shared_ptr<const PageRecognizer> recognizer, TrackerSettings settings)
@@ -148,25 +158,26 @@ bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv:
         track.pagePoints.push_back(page[i]);
         track.framePoints.push_back(frame[i]);
     }
-    if (settings_.alignEvery > 0 && ++track.sinceAlign >= settings_.alignEvery) {
+    // a page that holds still is aligned every frame, more closely: what the capture cuts out
+    // is where it rests, and a still page has nothing to jitter with
+    const cv::Size pageSize = recognizer_->dataset().targets()[size_t(track.target)].imageSize;
+    const bool steady = settings_.steadyAlignPasses > 0 &&
+                        cornerShift(track.homography, h, pageSize) < settings_.steadyMotion;
+    ++track.sinceAlign;
+    if (steady || (settings_.alignEvery > 0 && track.sinceAlign >= settings_.alignEvery)) {
         track.sinceAlign = 0;
         // against the page's own picture: takes out the drift, and notices when flow has
         // wandered onto something that is not the page. A correction smaller than the
         // alignment's own precision is left alone, so a steady page stays steady.
         cv::Matx33d aligned = h;
-        const cv::Size pageSize = recognizer_->dataset().targets()[size_t(track.target)].imageSize;
-        if (recognizer_->aligner(track.target).refine(ink, aligned, 1) >= 12 &&
-            recognizer_->plausible(aligned, track.target, ink.size())) {
-            const PageCorners before = PageRecognizer::corners(h, pageSize);
-            const PageCorners after = PageRecognizer::corners(aligned, pageSize);
-            float moved = 0;
-            for (size_t c = 0; c < before.size(); ++c)
-                moved = std::max(moved, float(cv::norm(after[c] - before[c])));
-            if (moved > 1.0f) {
-                h = aligned;
-                for (size_t i = 0; i < track.pagePoints.size(); ++i)
-                    track.framePoints[i] = project(h, track.pagePoints[i]);
-            }
+        const int passes = steady ? settings_.steadyAlignPasses : 1;
+        const float least = steady ? settings_.steadyMinCorrection : 1.0f;
+        if (recognizer_->aligner(track.target).refine(ink, aligned, passes) >= 12 &&
+            recognizer_->plausible(aligned, track.target, ink.size()) &&
+            cornerShift(h, aligned, pageSize) > least) {
+            h = aligned;
+            for (size_t i = 0; i < track.pagePoints.size(); ++i)
+                track.framePoints[i] = project(h, track.pagePoints[i]);
         }
         if (recognizer_->correlation(ink, h, track.target) <
             recognizer_->settings().minCorrelation * 0.5f)

@@ -40,8 +40,13 @@ struct TrackerSettings {
     int trackPoints = 100;      // points followed per page
     int minTrackedPoints = 16;  // fewer agreeing points and flow has lost the page
     int alignEvery = 4;         // frames between alignments with the page picture (0: never)
-    int searchEvery = 10;       // with fewer pages than maxTargets, frames between searches
-    int lostAfterFrames = 2;    // frames without the page before it is reported lost
+    // a page that moved less than steadyMotion frame pixels since the last frame is aligned
+    // every frame with this many passes, and corrections above steadyMinCorrection are taken
+    int steadyAlignPasses = 3; // 0: steady pages are treated like moving ones
+    float steadyMotion = 0.5f;
+    float steadyMinCorrection = 0.1f;
+    int searchEvery = 10;    // with fewer pages than maxTargets, frames between searches
+    int lostAfterFrames = 2; // frames without the page before it is reported lost
     int flowWindow = 15;
     int flowLevels = 3;
 };

@@ -78,11 +78,17 @@ TEST(Tracking, AStillPictureStaysPut) {
         artest::colorIn(book().pages[0], 2), artest::makeDesk({640, 480}, 9), view, 4);
     const auto first = tracker.process(frame.bgr);
     ASSERT_EQ(first.size(), 1u);
+    // it may settle closer onto the page, and then stays there
+    const double firstError = artest::cornerError(first[0].corners, truthOf(frame, 0));
+    PageCorners last = first[0].corners;
     for (int i = 0; i < 5; ++i) {
         const auto again = tracker.process(frame.bgr);
         ASSERT_EQ(again.size(), 1u);
         EXPECT_EQ(again[0].status, TrackingStatus::Tracked);
-        EXPECT_LE(artest::cornerError(again[0].corners, first[0].corners), 0.5);
+        EXPECT_LE(artest::cornerError(again[0].corners, truthOf(frame, 0)), firstError + 0.1);
+        if (i >= 2)
+            EXPECT_LE(artest::cornerError(again[0].corners, last), 0.15);
+        last = again[0].corners;
     }
     EXPECT_TRUE(tracker.process(cv::Mat()).empty()); // no picture: nothing to say
     tracker.reset();
