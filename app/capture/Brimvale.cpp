@@ -165,13 +165,14 @@ const bv::Image& Brimvale::rectifyScreen(const uint8_t* screenRgb, int w, int h,
 }
 
 bool Brimvale::rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result,
-                       Timings& timings) {
+                       std::array<float, 8>& corners, Timings& timings) {
     const int w = screen.width(), h = screen.height();
     const float screenHeight = static_cast<float>(h);
-    std::array<float, 8> corners;
+    // screen positions count from the pixels' edges, the warp from their centres: without the
+    // half pixel the whole coloring would slide by it, a pixel or two at the picture's scale
     for (size_t k = 0; k < 4; ++k) {
-        corners[2 * k] = points[k].x;
-        corners[2 * k + 1] = screenHeight - points[k].y;
+        corners[2 * k] = points[k].x - 0.5f;
+        corners[2 * k + 1] = screenHeight - points[k].y - 0.5f;
     }
     float tw = TextureWidth, th = TextureHeight;
     auto* target = _Targets[size_t(index)]->getComponent<bv::ImageTargetBehaviour>();
@@ -270,7 +271,7 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
         } else {
             screen.apply(false);
             t.read = lap();
-            if (rectify(index, screen, texture, t)) {
+            if (rectify(index, screen, texture, outcome.source, t)) {
                 lap();
                 texture_ = texture;
                 applyToDinosaur(index, texture);

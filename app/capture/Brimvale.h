@@ -67,6 +67,8 @@ public:
         bool grabbed = false; // a picture was made and put on the dinosaur
         bool saved = false;   // and written to `file`
         std::string file;
+        // the page's corners as the warp took them: x, y from the top, in the order of `points`
+        std::array<float, 8> source{};
         Timings timings;
     };
     const Outcome& lastOutcome() const { return outcome_; }
@@ -85,7 +87,7 @@ private:
     struct Scratch;
 
     bool rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result,
-                 Timings& timings);
+                 std::array<float, 8>& corners, Timings& timings);
     void applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& texture);
     bool save(int index, const std::vector<uint8_t>& png);
 
