@@ -1,0 +1,162 @@
+// Where the saved coloring sits against the page, end to end: synthetic photos of colored pages
+// from pinhole cameras of several fields of view the app is not told, shown to the AR scene's
+// camera, recognised, captured through the capture control and saved; the saved corners are
+// compared with the true rectification, and the AR camera's projection of the page target with
+// the page's corners in the picture (where the dinosaur's feet stand).
+//
+//   capture_accuracy [FRAMES_PER_CELL] [--file]
+//
+// Prints two tables, rows field of view, columns tilt: the median and 95th percentile of the
+// largest corner offset per frame, in pixels of the 2000 x 1351 coloring, and the same for the
+// feet in camera-picture pixels; then how many frames were recognised. --file also registers
+// every saved file with the truth (slower).
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/capture/CaptureRunner.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+#include "tests/ar/support/SyntheticScene.h"
+#include "tests/capture/support/CaptureAccuracy.h"
+
+namespace {
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const double at = q * double(v.size() - 1);
+    const size_t i = size_t(at);
+    const double f = at - double(i);
+    return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+}
+
+struct Row {
+    const char* label;
+    double horizontalFov; // of the 640 x 480 picture
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int frames = 12;
+    bool file = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--file") == 0)
+            file = true;
+        else
+            frames = std::max(1, std::atoi(argv[i]));
+    }
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("bv_capture_accuracy_" + std::to_string(::getpid())))
+                                .string();
+    bv::Paths::setAssetDir(BRIMVALE_ASSET_DIR);
+    bv::Paths::setPrivateDir(dir);
+    bv::Prefs::open(dir + "/prefs.sqlite");
+    bv::LogCapture quiet;
+    brimvale::CaptureRunner runner;
+    if (!runner.ok()) {
+        std::fprintf(stderr, "no headless AR scene here\n");
+        return 1;
+    }
+    const std::vector<cv::Mat> pages = bv::artest::loadPages(20);
+    const Row rows[] = {{"h40", 40}, {"h50", 50}, {"h60", 60}, {"h80", 80}, {"v80", 96.0}};
+    const double tilts[] = {0, 10, 20, 30, 40, 50, 60, 70};
+    const cv::Size size(640, 480);
+
+    struct Cell {
+        std::vector<double> coloring, feet, file, tracker, projection;
+        int shown = 0;
+    };
+    std::vector<std::vector<Cell>> cells(std::size(rows), std::vector<Cell>(std::size(tilts)));
+    cv::RNG rng(2024);
+    int seed = 0;
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        const double vfov = bvtest::verticalFov(rows[r].horizontalFov, size);
+        for (size_t t = 0; t < std::size(tilts); ++t) {
+            Cell& cell = cells[r][t];
+            for (int f = 0; f < frames; ++f, ++seed) {
+                bvtest::CameraView view = bvtest::viewAtTilt(rng, tilts[t], vfov, size);
+                const int page = seed % 20;
+                cv::Mat colored, desk;
+                cv::cvtColor(bv::artest::colorIn(pages[size_t(page)], 900 + seed, 40), colored,
+                             cv::COLOR_BGR2RGB);
+                cv::cvtColor(bv::artest::makeDesk(size, seed), desk, cv::COLOR_BGR2RGB);
+                const bvtest::CameraPicture picture =
+                    bvtest::photograph(colored, desk, view, uint64_t(seed) * 13 + 1, size);
+                ++cell.shown;
+                const bvtest::CaptureAccuracy a = bvtest::measureCapture(runner, picture, file);
+                if (!a.found || !a.saved || a.dino != page)
+                    continue;
+                cell.coloring.push_back(a.coloringOffset);
+                cell.feet.push_back(a.feetOffset);
+                cell.tracker.push_back(a.trackerOffset);
+                cell.projection.push_back(a.projectionOffset);
+                if (a.fileOffset >= 0)
+                    cell.file.push_back(a.fileOffset);
+            }
+        }
+    }
+
+    auto table = [&](const char* title, auto pick, bool withP95) {
+        std::printf("\n%s\n%-5s", title, "fov");
+        for (double t : tilts)
+            std::printf(withP95 ? " %11.0f" : " %5.0f", t);
+        std::printf("\n");
+        for (size_t r = 0; r < std::size(rows); ++r) {
+            std::printf("%-5s", rows[r].label);
+            for (size_t t = 0; t < std::size(tilts); ++t) {
+                const std::vector<double>& v = pick(cells[r][t]);
+                if (v.empty())
+                    std::printf(withP95 ? " %11s" : " %5s", "-");
+                else if (withP95)
+                    std::printf(" %5.1f/%5.1f", percentile(v, 0.5), percentile(v, 0.95));
+                else
+                    std::printf(" %5.1f", percentile(v, 0.5));
+            }
+            std::printf("\n");
+        }
+    };
+    std::printf("%d frames per cell, 640 x 480 camera on a 1280 x 720 screen; rows: horizontal "
+                "field of view (v80: 80 degrees vertical), columns: tilt in degrees\n",
+                frames);
+    table(
+        "saved coloring, largest corner offset, median/p95 (px of 2000 x 1351)",
+        [](const Cell& c) -> const std::vector<double>& { return c.coloring; }, true);
+    table(
+        "dinosaur's feet, projected page corners against the picture's, median/p95 (camera px)",
+        [](const Cell& c) -> const std::vector<double>& { return c.feet; }, true);
+    table(
+        "  of which the tracker's corners against the true ones, median/p95 (camera px)",
+        [](const Cell& c) -> const std::vector<double>& { return c.tracker; }, true);
+    table(
+        "  and the projection against the tracker's corners, median/p95 (camera px)",
+        [](const Cell& c) -> const std::vector<double>& { return c.projection; }, true);
+    if (file)
+        table(
+            "saved file registered with the truth, largest patch shift, median/p95 (px)",
+            [](const Cell& c) -> const std::vector<double>& { return c.file; }, true);
+    std::printf("\nrecognised and captured / shown\n%-5s", "fov");
+    for (double t : tilts)
+        std::printf(" %5.0f", t);
+    std::printf("\n");
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        std::printf("%-5s", rows[r].label);
+        for (size_t t = 0; t < std::size(tilts); ++t)
+            std::printf(" %2zu/%-2d", cells[r][t].coloring.size(), cells[r][t].shown);
+        std::printf("\n");
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,76 @@
+// The saved coloring sits on the page whatever camera took the picture: photos from cameras of
+// fields of view the app is not told, at tilts from square to steep, captured in the real AR
+// scene; the saved corners, the file itself and the dinosaur's feet against the truth.
+
+#include "tests/capture/CaptureFixture.h"
+
+#include <algorithm>
+
+#include "tests/capture/support/CaptureAccuracy.h"
+
+namespace bvtest {
+namespace {
+
+CameraPicture coloredPictureAt(int page, int seed, const CameraView& view) {
+    cv::Mat colored = bv::artest::colorIn(pagesRgb()[size_t(page)], seed, 40);
+    cv::Mat desk = bv::artest::makeDesk({640, 480}, seed);
+    cv::cvtColor(desk, desk, cv::COLOR_BGR2RGB);
+    return photograph(colored, desk, view, uint64_t(seed) * 17 + 3);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+TEST_F(ArScene, TheSavedColoringSitsOnThePageForAnyFieldOfView) {
+    struct Case {
+        double horizontalFov, tilt;
+    } cases[] = {{40, 0},  {40, 30}, {40, 55}, {50, 45}, {60, 20},
+                 {60, 55}, {80, 35}, {80, 55}, {96, 40}}; // 96: 80 degrees vertical
+    cv::RNG rng(31);
+    std::vector<double> coloring;
+    int seed = 40;
+    for (const Case& c : cases) {
+        const double vfov = verticalFov(c.horizontalFov, {640, 480});
+        for (int frame = 0; frame < 2; ++frame, ++seed) {
+            SCOPED_TRACE("fov " + std::to_string(c.horizontalFov) + " tilt " +
+                         std::to_string(c.tilt) + " frame " + std::to_string(frame));
+            const int page = seed % 20;
+            CameraPicture picture = coloredPictureAt(page, seed, viewAtTilt(rng, c.tilt, vfov));
+            ASSERT_TRUE(picture.inside);
+            CaptureAccuracy a = measureCapture(runner(), picture, frame == 0);
+            if (!a.found)
+                continue; // recognition's own failures are counted by its tests
+            ASSERT_TRUE(a.saved);
+            ASSERT_EQ(a.dino, page);
+            coloring.push_back(a.coloringOffset);
+            // px of the 2000 x 1351 picture; one camera pixel is five or more of those
+            EXPECT_LT(a.coloringOffset, 8.0);
+            // the dinosaur stands where the page is
+            EXPECT_LT(a.feetOffset, 1.2);
+            EXPECT_LT(a.projectionOffset, 0.6) << "the projection agrees with the tracked page";
+            if (a.fileOffset >= 0)
+                EXPECT_LT(a.fileOffset, a.coloringOffset + 1.5) << "the file is what was cut";
+            if (c.tilt >= 30) // a slanted page tells the camera's field of view
+                EXPECT_NEAR(ar().estimatedVerticalFovDeg(), vfov, vfov * 0.08);
+        }
+    }
+    ASSERT_GE(coloring.size(), 14u) << "most pictures are recognised";
+    EXPECT_LE(median(coloring), 2.5);
+}
+
+TEST_F(ArScene, APageHeldSquareNeedsNoFieldOfView) {
+    // nothing tells the focal length of a page held square to the camera, and nothing needs to:
+    // the coloring still lands on the page, whatever the guess
+    cv::RNG rng(5);
+    CameraPicture picture =
+        coloredPictureAt(3, 77, viewAtTilt(rng, 0, verticalFov(45, {640, 480})));
+    CaptureAccuracy a = measureCapture(runner(), picture);
+    ASSERT_TRUE(a.found && a.saved);
+    EXPECT_LT(a.coloringOffset, 4.0);
+    EXPECT_LT(a.feetOffset, 1.0);
+}
+
+} // namespace
+} // namespace bvtest
