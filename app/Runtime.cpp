@@ -1,10 +1,12 @@
 #include "app/Runtime.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include "app/capture/CaptureCommand.h"
 #include "app/capture/CaptureTypes.h"
 #include "app/frame/AppState.h"
+#include "app/menu/MenuTypes.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/ar/ArCommands.h"
 #include "engine/ar/ArSystem.h"
@@ -42,6 +44,7 @@ void registerAllTypes() {
     bv::registerTweenTypes();
     registerFrameTypes();
     registerCaptureTypes();
+    registerMenuTypes();
 }
 
 bool installSubsystems(bv::Engine& engine, const Options& o) {
@@ -98,6 +101,14 @@ void applyOptions(const Options& o, const char* argv0) {
     bv::Prefs::open(bv::Paths::join(bv::Paths::privateDir(), "prefs.sqlite"));
 }
 
+static bool displayAvailable() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 static int runSubcommand(const Options& o) {
     const std::string& cmd = o.rest.front();
     std::vector<std::string> args(o.rest.begin() + 1, o.rest.end());
@@ -121,6 +132,13 @@ int runProgram(const Options& o, const char* argv0) {
     applyOptions(o, argv0);
     if (!o.rest.empty()) return runSubcommand(o);
 
+    if (!o.headless && !displayAvailable()) {
+        // a window nobody can see would look like a hang
+        std::cerr << "brimvale: no display found (DISPLAY and WAYLAND_DISPLAY are unset), so the "
+                     "window cannot open.\nRun offscreen with --headless, e.g. --headless --script "
+                     "steps.txt with 'screenshot PATH' steps.\n";
+        return 1;
+    }
     registerAllTypes();
     loadDinoContent();
 

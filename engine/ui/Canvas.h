@@ -23,6 +23,7 @@ public:
     bool inputEnabled = true; // false: nothing on this canvas can be pressed; it still draws
 
     void setMatch(float m) { match = clamp01(m); }
+    void setInputEnabled(bool on) { inputEnabled = on; }
 
     // Screen pixels per reference pixel.
     float scaleFactor(float screenWidth, float screenHeight) const;

@@ -29,8 +29,11 @@ Label* Dropdown::caption() {
 
 void Dropdown::refreshCaption() {
     value = clamped(value);
-    if (Label* l = caption())
+    if (Label* l = caption()) {
         l->setText(options.empty() ? std::string() : options[value]);
+        if (value >= 0 && value < static_cast<int>(optionLanguages.size()))
+            l->language = optionLanguages[static_cast<size_t>(value)];
+    }
 }
 
 void Dropdown::setValueWithoutNotify(int index) {
@@ -83,9 +86,15 @@ void Dropdown::show() {
     const float s = canvas->scaleFactor();
     const Vec2 canvasSize = canvas->size();
     const Rect r{own.x / s, own.y / s, own.width / s, own.height / s};
-    const float itemHeight = r.height > 0 ? r.height : 30;
+    const float itemHeight = listItemHeight > 0 ? listItemHeight : r.height > 0 ? r.height : 30;
     const float listHeight = itemHeight * static_cast<float>(options.size());
-    const bool below = r.y - listHeight >= 0 || r.y + r.height + listHeight > canvasSize.y;
+    const bool fitsBelow = r.y - listHeight >= 0;
+    const bool fitsAbove = r.y + r.height + listHeight <= canvasSize.y;
+    const bool below = fitsBelow || !fitsAbove;
+    // a list too long for either side is kept on the canvas, over the control
+    float top = below ? r.y : r.y + r.height + listHeight;
+    if (!fitsBelow && !fitsAbove)
+        top = std::clamp(r.y + r.height, std::min(listHeight, canvasSize.y), canvasSize.y);
 
     Label* captionLabel = caption();
     auto addItem = [&](GameObject* obj, int index) {
@@ -103,8 +112,8 @@ void Dropdown::show() {
     GameObject* panel = GameObject::create("Panel", &list_->transform());
     auto* panelRect = panel->addComponent<UIRect>();
     panelRect->anchorMin = panelRect->anchorMax = {0, 0};
-    panelRect->pivot = {0, below ? 1.0f : 0.0f};
-    panelRect->position = {r.x, below ? r.y : r.y + r.height};
+    panelRect->pivot = {0, 1};
+    panelRect->position = {r.x, top};
     panelRect->size = {r.width, listHeight};
     panel->addComponent<UIImage>()->color = listColor;
 
@@ -129,6 +138,8 @@ void Dropdown::show() {
             text->alignment = captionLabel->alignment;
             text->language = captionLabel->language;
         }
+        if (i < static_cast<int>(optionLanguages.size()))
+            text->language = optionLanguages[static_cast<size_t>(i)];
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A choice among texts: a click opens the list of options below the control (above it when
 // there is no room), a click on an option chooses it and closes the list, a click anywhere
-// else closes it. Choosing calls the bindings with the option's index (bindings without a
+// else closes it; a list too long for the room on either side is kept on the canvas. Choosing
+// calls the bindings with the option's index (bindings without a
 // constant argument receive the int), then `valueChanged`; choosing the current option again
 // notifies nothing. `captionText` (the first Label under the control when null) shows the
 // chosen option.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/text/TextLanguage.h"
 #include "engine/tween/OperationCall.h"
 #include "engine/ui/Selectable.h"
 
@@ -28,6 +30,10 @@ public:
     Color listColor{1, 1, 1, 1};
     Color itemTextColor{0.1f, 0.1f, 0.1f, 1};
     Color selectedItemColor{0.8f, 0.88f, 1, 1};
+    // The language each option is written in (a list of languages shows each in its own
+    // script); options beyond the list take the caption's language.
+    std::vector<TextLanguage> optionLanguages;
+    float listItemHeight = 0; // reference pixels per option of the open list; 0: the control's height
     std::vector<OperationCall> onValueChanged;
     Event<int> valueChanged;
 

@@ -4,6 +4,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenTypes.h"
+#include "engine/ui/ActiveSwitch.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
@@ -129,7 +130,8 @@ void registerUiTypes() {
         .field("match", &Canvas::match)
         .field("sortOrder", &Canvas::sortOrder)
         .field("inputEnabled", &Canvas::inputEnabled)
-        .op("SetMatch", &Canvas::setMatch);
+        .op("SetMatch", &Canvas::setMatch)
+        .op("SetInputEnabled", &Canvas::setInputEnabled);
 
     reg.add<UIRect>("UIRect")
         .field("anchorMin", &UIRect::anchorMin)
@@ -162,6 +164,8 @@ void registerUiTypes() {
         .op("SetSpriteName", &UIImage::setSpriteName)
         .op("SetNativeSize", &UIImage::setNativeSize);
 
+    reg.add<ActiveSwitch>("ActiveSwitch").op("SetActive", &ActiveSwitch::setActive);
+
     reg.add<HitArea>("HitArea").op("SetEnabled", &HitArea::setInteractive);
 
     auto button = reg.add<Button>("Button");
@@ -183,6 +187,8 @@ void registerUiTypes() {
         .field("listColor", &Dropdown::listColor)
         .field("itemTextColor", &Dropdown::itemTextColor)
         .field("selectedItemColor", &Dropdown::selectedItemColor)
+        .field("optionLanguages", &Dropdown::optionLanguages)
+        .field("listItemHeight", &Dropdown::listItemHeight)
         .field("onValueChanged", &Dropdown::onValueChanged)
         .op("SetValue", &Dropdown::setValue);
 

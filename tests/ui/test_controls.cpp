@@ -4,6 +4,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UI.h"
 #include "engine/ui/UIImage.h"
 #include "tests/ui/UIFixture.h"
 
@@ -61,6 +62,45 @@ TEST_F(Controls, ADropdownChangeCallsItsBoundOperationWithTheIndex) {
     d->setValueWithoutNotify(0);
     d->setValue(7); // clamped to the last option
     EXPECT_EQ(probe->calls, (Calls{"index 2", "index 2"}));
+}
+
+TEST_F(Controls, ALongDropdownListStaysOnTheCanvasAndWritesEachOptionInItsLanguage) {
+    // 11 rows of 30 pixels fit neither below (y 150) nor above (190 + 330 > 360)
+    GameObject* obj = element(root, "Text", {100, 150}, {200, 40});
+    obj->addComponent<bv::UIImage>();
+    auto* d = obj->addComponent<bv::Dropdown>();
+    for (int i = 0; i < 10; ++i)
+        d->options.push_back("option " + std::to_string(i));
+    d->options.push_back("العربية");
+    d->optionLanguages = {bv::TextLanguage::Korean};
+    d->optionLanguages.resize(11, bv::TextLanguage::English);
+    d->optionLanguages[10] = bv::TextLanguage::Arabic;
+    d->listItemHeight = 30;
+    d->onValueChanged.push_back(bound("SetIndex"));
+    GameObject* caption = bv::GameObject::create("Label", &obj->transform());
+    caption->addComponent<bv::UIRect>();
+    auto* captionLabel = caption->addComponent<bv::Label>();
+    frame();
+    tap({200, 170});
+    ASSERT_TRUE(d->isExpanded());
+    frame();
+    // the list's top is at 330: the last row (10) spans 0..30
+    for (int i : {0, 10}) {
+        GameObject* item = GameObject::find("Canvas/Dropdown List/Panel/Item " + std::to_string(i));
+        ASSERT_NE(item, nullptr);
+        bv::Rect r;
+        ASSERT_TRUE(bv::UI::screenRect(*item, r));
+        EXPECT_GE(r.y, 0) << i;
+        EXPECT_LE(r.y + r.height, Height) << i;
+    }
+    EXPECT_EQ(
+        GameObject::find("Canvas/Dropdown List/Panel/Item 10/Label")->getComponent<bv::Label>()->language,
+        bv::TextLanguage::Arabic);
+    tap({200, 15});
+    EXPECT_EQ(probe->calls, Calls{"index 10"});
+    EXPECT_EQ(captionLabel->text, "العربية");
+    EXPECT_EQ(captionLabel->language, bv::TextLanguage::Arabic)
+        << "the caption takes the option's language";
 }
 
 TEST_F(Controls, TogglesAndSlidersPassTheirStateAndConstantsWin) {

@@ -1,0 +1,23 @@
+#include "app/menu/ScreenFit.h"
+
+#include "engine/core/Transform.h"
+#include "engine/ui/UI.h"
+#include "engine/ui/UIRect.h"
+
+namespace brimvale {
+
+void ScreenFit::fit() {
+    const bv::Vec2 screen = bv::UI::screenSize();
+    const bool portrait = screen.y > screen.x;
+    const bv::Vec3 p = portrait ? portraitPosition : landscapePosition;
+    const float s = portrait ? portraitScale : landscapeScale;
+    if (auto* rect = getComponent<bv::UIRect>()) {
+        rect->position = {p.x, p.y};
+        transform().setLocalScale({s, s, 1});
+    } else {
+        transform().setLocalPosition(p);
+        transform().setLocalScale({s, s, s});
+    }
+}
+
+} // namespace brimvale
