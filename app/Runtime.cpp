@@ -130,7 +130,11 @@ int runProgram(const Options& o, const char* argv0) {
         }
     }
     applyOptions(o, argv0);
-    if (!o.rest.empty()) return runSubcommand(o);
+    if (!o.rest.empty()) {
+        int code = runSubcommand(o);
+        bv::Prefs::close();
+        return code;
+    }
 
     if (!o.headless && !displayAvailable()) {
         // a window nobody can see would look like a hang
@@ -141,6 +145,8 @@ int runProgram(const Options& o, const char* argv0) {
     }
     registerAllTypes();
     loadDinoContent();
+    // whatever scene comes first, the child's settings are in memory before anything writes them
+    restoreStoredState();
 
     bv::EngineConfig config;
     config.fixedFrameTime = o.headless || !o.script.empty();
@@ -149,8 +155,10 @@ int runProgram(const Options& o, const char* argv0) {
     bv::SceneLoader::install();
     engine.scenes().loadScene(o.scene.empty() ? "00_Init" : o.scene);
     engine.run(o.frames);
-    if (auto* script = engine.subsystem<bv::ScriptRunner>()) return script->exitCode();
-    return 0;
+    int code = 0;
+    if (auto* script = engine.subsystem<bv::ScriptRunner>()) code = script->exitCode();
+    bv::Prefs::close();
+    return code;
 }
 
 } // namespace brimvale

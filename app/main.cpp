@@ -2,8 +2,10 @@
 
 #include "app/Options.h"
 #include "app/Runtime.h"
+#include "engine/core/ExitSignals.h"
 
 int main(int argc, char** argv) {
+    bv::ExitSignals::install();
     std::string error;
     auto options = brimvale::parseOptions(argc, argv, error);
     if (!options) {

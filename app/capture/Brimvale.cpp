@@ -1,4 +1,7 @@
 #include "app/capture/Brimvale.h"
+
+#include "app/capture/ColoringFile.h"
+#include "engine/core/Files.h"
 #include "engine/render/RenderSystem.h"
 
 #include <opencv2/imgproc.hpp>
@@ -60,7 +63,7 @@ float outlineArea(const std::array<bv::Vec3, 4>& p) {
 } // namespace
 
 std::string Brimvale::texturePath(int dinoIndex) const {
-    return bv::Paths::privateDir() + "/" + _textureNameFlag + std::to_string(dinoIndex) + ".png";
+    return coloringFilePath(dinoIndex, _textureNameFlag);
 }
 
 void Brimvale::SetTargetIndex(int flag) {
@@ -223,32 +226,18 @@ void Brimvale::applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& 
 
 bool Brimvale::save(int index, const std::vector<uint8_t>& png) {
     const std::string path = texturePath(index);
-    const std::string partial = path + ".part";
     auto fail = [&](const std::string& why) {
         bv::Log::info("Coloring of dinosaur " + std::to_string(index) + " not saved to " + path +
                       ": " + why);
-        std::error_code ec;
-        std::filesystem::remove(partial, ec);
         return false;
     };
     if (png.empty())
         return fail("the picture could not be encoded");
     bv::Paths::ensureDir(bv::Paths::privateDir());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail(std::strerror(errno));
-        out.write(reinterpret_cast<const char*>(png.data()),
-                  static_cast<std::streamsize>(png.size()));
-        out.flush();
-        if (!out)
-            return fail(std::strerror(errno ? errno : EIO));
-    }
-    // the earlier coloring stays until the new one is complete
-    std::error_code ec;
-    std::filesystem::rename(partial, path, ec);
-    if (ec)
-        return fail(ec.message());
+    // the earlier coloring stays until the new one is complete and on the disk
+    std::string why;
+    if (!bv::writeFileDurably(path, png.data(), png.size(), why))
+        return fail(why);
     return true;
 }
 

@@ -43,21 +43,22 @@ int runCaptureCommand(const std::vector<std::string>& args) {
     if (image.empty())
         return usage("no picture given");
     bv::Image picture;
-    if (!bv::loadImageFile(image, picture)) {
+    if (!bv::loadImageFile(image, picture, bv::CameraPictureLimits)) {
         std::cerr << "capture: cannot read the picture " << image << "\n";
         return 2;
     }
-    if (!dataDir.empty() && dataDir != bv::Paths::privateDir()) {
-        bv::Paths::setPrivateDir(dataDir);
-        bv::Prefs::open(bv::Paths::join(bv::Paths::privateDir(), "prefs.sqlite"));
-    }
-    if (bv::Prefs::path().empty())
-        bv::Prefs::open(bv::Paths::join(bv::Paths::privateDir(), "prefs.sqlite"));
+    const std::string store = bv::Paths::join(dataDir.empty() ? bv::Paths::privateDir() : dataDir,
+                                              "prefs.sqlite");
+    // the folder is made first: a store that cannot be created would keep the capture in memory
+    bv::Paths::setPrivateDir(dataDir.empty() ? bv::Paths::privateDir() : dataDir);
+    if (bv::Prefs::path() != store)
+        bv::Prefs::open(store);
 
+    const long long unsavedBefore = bv::Prefs::unsavedWrites();
     CaptureRunner runner;
     if (!runner.ok()) {
         std::cerr << "capture: the AR scene cannot run here (see the log)\n";
-        return 1;
+        return 3;
     }
     runner.pushPicture(picture);
     bv::ImageTargetBehaviour* page = runner.waitForPage(PageSearchFrames);
@@ -67,13 +68,18 @@ int runCaptureCommand(const std::vector<std::string>& args) {
     }
     if (!runner.capture()) {
         std::cerr << "capture: the capture did not finish\n";
-        return 1;
+        return 3;
     }
     const Brimvale::Outcome& o = runner.brimvale()->lastOutcome();
     if (!o.saved) {
         std::cerr << "capture: the coloring of dinosaur " << o.dino
                   << " was not saved (see the log)\n";
-        return 1;
+        return 3;
+    }
+    if (bv::Prefs::unsavedWrites() != unsavedBefore) {
+        std::cerr << "capture: the ownership of dinosaur " << o.dino
+                  << " was not stored in the settings (see the log)\n";
+        return 3;
     }
     std::cout << "{\"dino\": " << o.dino << ", \"file\": " << nlohmann::json(o.file).dump()
               << "}\n";

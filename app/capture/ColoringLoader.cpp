@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include "app/capture/Brimvale.h"
+#include "app/capture/ColoringFile.h"
 #include "app/capture/TextureManager.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/image/ImageCodec.h"
@@ -39,23 +42,30 @@ struct Slot {
     std::vector<uint8_t> buffer; // room for the texture, made by the main thread (see run)
 };
 
-// One allocation of the file's size and one read (growing a buffer byte by byte would copy a
-// 2 MB file a dozen times); streams that cannot tell their size are read to the end.
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream fs(path, std::ios::binary | std::ios::ate);
-    if (!fs)
-        return false;
-    const std::streamoff size = fs.tellg();
-    if (size > 0 && fs.seekg(0)) {
-        bytes.resize(static_cast<size_t>(size));
-        fs.read(reinterpret_cast<char*>(bytes.data()), size);
-        bytes.resize(static_cast<size_t>(fs.gcount()));
-        return !fs.bad();
+// A coloring file is never larger than its picture stored without compression.
+constexpr size_t MaxColoringFileBytes = size_t{32} << 20;
+
+// Why a coloring cannot be used; empty when it can. An owned dinosaur whose file is missing is
+// the ordinary case of a capture that was not saved (or a process killed before the save).
+std::string readColoring(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::string why;
+    if (!bv::readFileLimited(path, MaxColoringFileBytes, bytes, why)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            return path + " is missing";
+        return path + " cannot be read (" + why + ")";
     }
-    fs.clear();
-    fs.seekg(0);
-    bytes.assign(std::istreambuf_iterator<char>(fs), std::istreambuf_iterator<char>());
-    return !fs.bad();
+    if (bytes.empty())
+        return path + " is empty";
+    int w = 0, h = 0;
+    // refused before decoding: a small file can announce a picture of gigabytes
+    if (!bv::peekImageSize(bytes.data(), bytes.size(), w, h))
+        return path + " is not a picture";
+    if (w != Brimvale::TextureWidth || h != Brimvale::TextureHeight)
+        return path + " is " + std::to_string(w) + "x" + std::to_string(h) + ", not a " +
+               std::to_string(Brimvale::TextureWidth) + "x" +
+               std::to_string(Brimvale::TextureHeight) + " coloring";
+    return {};
 }
 
 struct Handlers {
@@ -96,7 +106,7 @@ size_t coloringTextureBytes() {
 } // namespace
 
 std::string ColoringLoader::coloringPath(int dinoIndex) {
-    return bv::Paths::privateDir() + "/dino_" + std::to_string(dinoIndex) + ".png";
+    return coloringFilePath(dinoIndex);
 }
 
 std::vector<int> ColoringLoader::ownedDinos(int count) {
@@ -177,9 +187,9 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
             bool ok = false;
             // a failure here must reach the main thread as a skip, not end the program
             try {
-                if (!readFile(path, bytes) || bytes.empty())
+                if (std::string why = readColoring(path, bytes); !why.empty())
                     bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) +
-                                  " skipped: " + path + " cannot be read");
+                                  " skipped: " + why);
                 else if (!bv::decodeImage(bytes, picture))
                     bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) +
                                   " skipped: " + path + " is not a picture");

@@ -2,8 +2,9 @@
 // Brings saved colorings back from private storage: reads and decodes the PNG files of a set of
 // dinosaurs on worker threads, all inside the calling frame, and hands each decoded picture to
 // the caller on the calling (main) thread, in ascending dino index, as soon as it and every
-// lower index are done. A file that is missing or does not decode is skipped with one log line;
-// the others still arrive.
+// lower index are done. A file that is missing (an owned dinosaur whose capture was never
+// saved), that is not a 2000 x 1351 picture (checked from its header, before decoding) or that
+// does not decode is skipped with one log line; the others still arrive.
 //
 // At most a few decoded pictures wait at a time, so memory stays bounded however many
 // dinosaurs are owned.
@@ -23,7 +24,7 @@ namespace brimvale {
 
 class ColoringLoader {
 public:
-    // privateDir + "/dino_" + index + ".png"
+    // privateDir + "/dino_" + index + ".png" (the capture's own file name)
     static std::string coloringPath(int dinoIndex);
     // The owned dinosaurs among the first `count`, in ascending index.
     static std::vector<int> ownedDinos(int count = 20);

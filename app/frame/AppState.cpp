@@ -1,18 +1,44 @@
 #include "app/frame/AppState.h"
 
+#include <optional>
+
 #include "app/frame/DinoContent.h"
 #include "app/frame/DinoStates.h"
 #include "app/frame/InitSceneManager.h"
+#include "app/frame/IntListText.h"
 #include "app/frame/PublicDataLoad.h"
 #include "app/frame/PublicValue.h"
 #include "app/frame/ScenesManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Label.h"
 
 namespace brimvale {
+namespace {
+// the store generation the lists in memory came from; none before the first restore
+std::optional<unsigned long long> g_listsFrom;
+} // namespace
+
+void ensureStoredListsRestored() {
+    if (g_listsFrom == bv::Prefs::generation()) return;
+    PublicValue::OnDinos = readIntList("OnDinos", 0, 20);
+    DinoStates::hunger = readIntList("DinoHunger", 0, 20);
+    g_listsFrom = bv::Prefs::generation();
+}
+
+void markStoredListsRestored() { g_listsFrom = bv::Prefs::generation(); }
+
+void restoreStoredState() {
+    ensureStoredListsRestored();
+    const DeviceLanguageNumbers device = PublicDataLoad::AnalyzeSystemLanguage();
+    PublicValue::MultiText = bv::Prefs::getInt("TextNum", device.caption);
+    PublicValue::MultiNarration = bv::Prefs::getInt("NarrationNum", device.narration);
+    int bgm = bv::Prefs::getInt("BGM", 0);
+    if (bgm == 0 || bgm == 1 || bgm == 2) PublicValue::soundCheck = bgm != 2;
+}
 
 bool loadDinoContent(const std::string& path) {
     std::string file = path.empty() ? bv::Paths::join(bv::Paths::assetDir(), "text/dinos.json") : path;
@@ -49,6 +75,7 @@ void resetAppState() {
     PublicDataLoad::startMode = false;
     PublicDataLoad::dinoNum = 0;
     PublicDataLoad::dinoSelectCheck = false;
+    g_listsFrom.reset();
 }
 
 void registerFrameTypes() {

@@ -12,6 +12,18 @@ bool loadDinoContent(const std::string& path = {});
 // Every class-wide value back to its initial value (the tables stay loaded).
 void resetAppState();
 
+// The owned flags and hunger values are read from the store once per opened store before
+// anything writes them: every writer of those lists calls this first, so a process that starts
+// in any scene (or a command that opens the AR scene directly) never stores its all-zero lists
+// over the child's.
+void ensureStoredListsRestored();
+// The lists in memory were just read from the open store (the start-up restore).
+void markStoredListsRestored();
+
+// The persisted values into memory for a process that does not start in the start scene:
+// owned flags, hunger, caption and narration languages, music switch. Nothing is written.
+void restoreStoredState();
+
 // Registers the frame's components with the scene-file registry.
 void registerFrameTypes();
 

@@ -1,5 +1,6 @@
 #include "app/frame/DinoStates.h"
 
+#include "app/frame/AppState.h"
 #include "app/frame/IntListText.h"
 #include "engine/core/Log.h"
 
@@ -14,6 +15,7 @@ void DinoStates::SetDinoHunger(int32_t index, int32_t flag) {
         bv::Log::info("SetDinoHunger: " + std::to_string(index) + " is not a dino index");
         return;
     }
+    ensureStoredListsRestored();
     hunger[static_cast<size_t>(index)] = flag;
     writeIntList("DinoHunger", hunger);
 }

@@ -1,5 +1,6 @@
 #include "app/frame/PublicDataLoad.h"
 
+#include "app/frame/AppState.h"
 #include "app/frame/DateTimeText.h"
 #include "app/frame/DinoStates.h"
 #include "app/frame/IntListText.h"
@@ -37,6 +38,7 @@ void PublicDataLoad::start() {
     PublicValue::SetLastTime(
         bv::Prefs::getString("LastTime", formatDateTime(nowSeconds() - 25 * 3600)));
     DinoStates::hunger = readIntList("DinoHunger", 0, 20);
+    markStoredListsRestored();
     PublicValue::SetMultiText(bv::Prefs::getInt("TextNum", AnalyzeSystemLanguage().caption));
     PublicValue::SetMultiNarration(
         bv::Prefs::getInt("NarrationNum", AnalyzeSystemLanguage().narration));

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/frame/AppState.h"
 #include "app/frame/DateTimeText.h"
 #include "app/frame/IntListText.h"
 #include "engine/core/Log.h"
@@ -32,6 +33,7 @@ void PublicValue::SetOnDinos(int32_t index, int32_t flag) {
         bv::Log::info("SetOnDinos: " + std::to_string(index) + " is not a dino index");
         return;
     }
+    ensureStoredListsRestored();
     OnDinos[static_cast<size_t>(index)] = flag;
     writeIntList("OnDinos", OnDinos);
 }

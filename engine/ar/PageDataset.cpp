@@ -1,6 +1,7 @@
 #include "engine/ar/PageDataset.h"
 
 #include "engine/ar/DatasetFile.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 #include <cmath>
@@ -10,33 +11,15 @@
 namespace bv {
 namespace {
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// a dataset is a regular file of bounded size: a folder, a FIFO or a link to a device is refused
+bool readFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
+              std::string& why) {
+    return readFileLimited(path, maxBytes, bytes, why);
 }
 
-bool writeFile(const std::string& path, const void* data, size_t size) {
-    // written beside and renamed, so a failed write never leaves half a dataset behind
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(static_cast<const char*>(data), std::streamsize(size));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+// written beside, flushed and renamed, so a failed write never leaves half a dataset behind
+bool writeFile(const std::string& path, const void* data, size_t size, std::string& why) {
+    return writeFileDurably(path, data, size, why);
 }
 
 bool sameSize(float a, float b) {
@@ -66,8 +49,9 @@ bool PageDataset::load(const std::string& xmlPath) {
     const std::string datFile = base + ".dat";
 
     std::vector<uint8_t> bytes;
-    if (!readFile(xmlFile, bytes)) {
-        Log::info("Page dataset \"" + xmlFile + "\" cannot be read");
+    std::string why;
+    if (!readFile(xmlFile, MaxXmlBytes, bytes, why)) {
+        Log::info("Page dataset \"" + xmlFile + "\" cannot be read: " + why);
         return false;
     }
     std::vector<dataset::XmlTarget> listed;
@@ -76,8 +60,8 @@ bool PageDataset::load(const std::string& xmlPath) {
         Log::info("Page dataset \"" + xmlFile + "\" rejected: " + error);
         return false;
     }
-    if (!readFile(datFile, bytes)) {
-        Log::info("Page dataset features \"" + datFile + "\" cannot be read");
+    if (!readFile(datFile, MaxDatBytes, bytes, why)) {
+        Log::info("Page dataset features \"" + datFile + "\" cannot be read: " + why);
         return false;
     }
     std::vector<PageTarget> loaded;
@@ -107,13 +91,14 @@ bool PageDataset::load(const std::string& xmlPath) {
 bool PageDataset::save(const std::string& path) const {
     const std::string base = basePath(path);
     const std::vector<uint8_t> dat = dataset::writeDat(targets_);
-    if (!writeFile(base + ".dat", dat.data(), dat.size())) {
-        Log::info("Page dataset features \"" + base + ".dat\" cannot be written");
+    std::string why;
+    if (!writeFile(base + ".dat", dat.data(), dat.size(), why)) {
+        Log::info("Page dataset features \"" + base + ".dat\" cannot be written: " + why);
         return false;
     }
     const std::string xml = dataset::writeXml(targets_);
-    if (!writeFile(base + ".xml", xml.data(), xml.size())) {
-        Log::info("Page dataset \"" + base + ".xml\" cannot be written");
+    if (!writeFile(base + ".xml", xml.data(), xml.size(), why)) {
+        Log::info("Page dataset \"" + base + ".xml\" cannot be written: " + why);
         return false;
     }
     return true;

@@ -3,8 +3,9 @@
 // recognizer find it. Stored as two files side by side: NAME.xml (the targets, readable) and
 // NAME.dat (their features, binary). Both formats are described in engine/ar/DATASET.md.
 //
-// Loading validates everything: a missing, truncated, foreign or mismatching file is rejected with
-// one log line that names the file and the fault, and the dataset stays empty.
+// Loading validates everything: a missing, truncated, foreign or mismatching file, a folder, a
+// FIFO, a device or a file past the size limits is rejected with one log line that names the
+// file and the fault, and the dataset stays empty.
 
 #include <opencv2/core.hpp>
 
@@ -37,6 +38,9 @@ class PageDataset {
 public:
     static constexpr int XmlVersion = 1;
     static constexpr int DatVersion = 2;
+    // Larger files are refused before they are read (the shipped ones are about 1 KB and 30 MB).
+    static constexpr size_t MaxXmlBytes = size_t{4} << 20;
+    static constexpr size_t MaxDatBytes = size_t{512} << 20;
 
     // `xmlPath` names the .xml file (the extension may be left out); the .dat beside it is read
     // too.

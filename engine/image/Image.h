@@ -12,6 +12,16 @@ namespace bv {
 inline constexpr int MaxImageSide = 16384;
 inline constexpr uint64_t MaxImagePixels = 256ull * 1000 * 1000;
 
+// Bounds a caller puts on the pictures it accepts.
+struct ImageLimits {
+    int maxSide = MaxImageSide;
+    uint64_t maxPixels = MaxImagePixels;
+};
+
+// What a camera really makes: photos and frames larger than this are refused (a 1 MB file can
+// announce a 16000 x 16000 picture that takes gigabytes to decode).
+inline constexpr ImageLimits CameraPictureLimits{8000, 8000ull * 8000};
+
 struct Image {
     int width = 0;
     int height = 0;

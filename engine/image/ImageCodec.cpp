@@ -1,5 +1,6 @@
 #include "engine/image/ImageCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/image/ImageDecoders.h"
 
@@ -36,32 +38,6 @@ bool decodeAny(const uint8_t* data, size_t size, Image& out, std::string& error)
     return false;
 }
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::error_code ec;
-    uintmax_t length = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    if (length > MaxImageFileBytes) {
-        error = "file is too large (" + std::to_string(length) + " bytes)";
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(length));
-    size_t got = length ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
-    std::fclose(file);
-    if (got != bytes.size()) {
-        error = "read error";
-        return false;
-    }
-    return true;
-}
-
 // Both decoders allocate what a valid header allows; running out of memory is a refusal too.
 bool decodeGuarded(const uint8_t* data, size_t size, Image& out, std::string& error) {
     try {
@@ -73,7 +49,85 @@ bool decodeGuarded(const uint8_t* data, size_t size, Image& out, std::string& er
     }
 }
 
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+bool jpegSize(const uint8_t* data, size_t size, int& width, int& height) {
+    size_t i = 2;
+    while (i + 4 <= size) {
+        if (data[i] != 0xff) return false;
+        uint8_t marker = data[i + 1];
+        if (marker == 0xff) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xd9 || marker == 0xda) return false; // no frame header before the data
+        size_t length = size_t(data[i + 2]) << 8 | data[i + 3];
+        if (length < 2) return false;
+        bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+                     marker != 0xcc;
+        if (frame) {
+            if (i + 9 > size) return false;
+            height = int(data[i + 5]) << 8 | data[i + 6];
+            width = int(data[i + 7]) << 8 | data[i + 8];
+            return true;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
 } // namespace
+
+bool peekImageSize(const uint8_t* data, size_t size, int& width, int& height) {
+    width = height = 0;
+    if (!data) return false;
+    if (size >= 24 && std::memcmp(data, PngSignature, sizeof PngSignature) == 0 &&
+        std::memcmp(data + 12, "IHDR", 4) == 0) {
+        uint32_t w = be32(data + 16), h = be32(data + 20);
+        if (w > 0x7fffffff || h > 0x7fffffff) return false;
+        width = int(w);
+        height = int(h);
+        return true;
+    }
+    if (size >= 4 && data[0] == 0xff && data[1] == 0xd8) return jpegSize(data, size, width, height);
+    return false;
+}
+
+bool decodeImage(const uint8_t* data, size_t size, Image& out, const ImageLimits& limits,
+                 std::string& error) {
+    int w = 0, h = 0;
+    if (peekImageSize(data, size, w, h)) {
+        if (w > limits.maxSide || h > limits.maxSide ||
+            uint64_t(w) * uint64_t(h) > limits.maxPixels) {
+            out = Image();
+            error = "picture of " + std::to_string(w) + "x" + std::to_string(h) +
+                    " is larger than " + std::to_string(limits.maxSide) + "x" +
+                    std::to_string(limits.maxSide) + " or " + std::to_string(limits.maxPixels) +
+                    " pixels";
+            return false;
+        }
+    }
+    return decodeGuarded(data, size, out, error);
+}
+
+bool loadImageFile(const std::string& path, Image& out, const ImageLimits& limits) {
+    out = Image();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    // a compressed picture is never larger than its pixels (plus its headers)
+    const size_t maxBytes = size_t(std::min<uint64_t>(MaxImageFileBytes, limits.maxPixels * 4 + (1u << 20)));
+    if (readFileLimited(path, maxBytes, bytes, error) &&
+        decodeImage(bytes.data(), bytes.size(), out, limits, error))
+        return true;
+    Log::info("Cannot load image " + path + ": " + error);
+    return false;
+}
 
 namespace detail {
 
@@ -94,36 +148,17 @@ bool decodeImage(const uint8_t* data, size_t size, Image& out) {
     return false;
 }
 
-bool loadImageFile(const std::string& path, Image& out) {
-    out = Image();
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (readFile(path, bytes, error) && decodeGuarded(bytes.data(), bytes.size(), out, error))
-        return true;
-    Log::info("Cannot load image " + path + ": " + error);
-    return false;
-}
+bool loadImageFile(const std::string& path, Image& out) { return loadImageFile(path, out, {}); }
 
 bool savePngFile(const std::string& path, const Image& image, const PngOptions& options) {
     std::vector<uint8_t> bytes;
     if (!encodePng(image, bytes, options))
         return false;
 
-    // write beside the target and rename, so a failed or interrupted save keeps the old file
-    std::string temp = path + ".part";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        Log::info("Cannot save image " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = (std::fclose(file) == 0) && written;
-    std::error_code ec;
-    if (written)
-        std::filesystem::rename(temp, path, ec);
-    if (!written || ec) {
-        std::string reason = written ? ec.message() : "write error";
-        std::filesystem::remove(temp, ec);
+    // written beside the target, flushed and renamed, so a failed or interrupted save keeps
+    // the old file
+    std::string reason;
+    if (!writeFileDurably(path, bytes.data(), bytes.size(), reason)) {
         Log::info("Cannot save image " + path + ": " + reason);
         return false;
     }

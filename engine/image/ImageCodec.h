@@ -56,8 +56,19 @@ inline bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) {
     return decodeImage(bytes.data(), bytes.size(), out);
 }
 
-// Reads and decodes a PNG or JPEG file; the log line names the file.
+// The size a PNG or JPEG header announces, without decoding anything; false when there is none.
+bool peekImageSize(const uint8_t* data, size_t size, int& width, int& height);
+
+// Decoding with a tighter bound than the decoders' own: a picture larger than `limits` is
+// refused from its header, before any pixel memory is taken (a small file can announce
+// gigabytes). `error` says why; nothing is logged.
+bool decodeImage(const uint8_t* data, size_t size, Image& out, const ImageLimits& limits,
+                 std::string& error);
+
+// Reads and decodes a PNG or JPEG file; the log line names the file. Only a regular file is
+// read (not a folder, FIFO or device).
 bool loadImageFile(const std::string& path, Image& out);
+bool loadImageFile(const std::string& path, Image& out, const ImageLimits& limits);
 
 // Encodes and writes a PNG; an existing file is replaced only once the new one is complete.
 bool savePngFile(const std::string& path, const Image& image, const PngOptions& options = {});

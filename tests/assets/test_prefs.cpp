@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,12 @@ using namespace bv;
 namespace fs = std::filesystem;
 
 namespace {
+std::string joined(const LogCapture& log) {
+    std::string all;
+    for (auto& l : log.lines()) all += l + "\n";
+    return all;
+}
+
 struct PrefsTest : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("bv_prefs_" + std::to_string(::getpid()));
     std::string file;
@@ -61,13 +68,57 @@ TEST_F(PrefsTest, CorruptStoreIsMovedAsideAndReplaced) {
         EXPECT_EQ(Prefs::getInt("Version", 0), 0);
         Prefs::setInt("Version", 5);
         EXPECT_EQ(Prefs::getInt("Version", 0), 5);
-        EXPECT_TRUE(log.containsSubstring("could not be read; moved it aside to"));
+        EXPECT_TRUE(log.containsSubstring("is corrupt (")) << joined(log);
+        EXPECT_TRUE(log.containsSubstring("moved it aside to"));
         Prefs::close();
     }
-    int aside = 0;
+    // two corrupt stores within the same second keep two copies: none overwrites the other
+    std::set<std::string> aside;
     for (auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".corrupt-") != std::string::npos) ++aside;
-    EXPECT_GE(aside, 1);
+        if (e.path().filename().string().find(".corrupt-") != std::string::npos)
+            aside.insert(e.path().filename().string());
+    EXPECT_EQ(aside.size(), 2u);
+}
+
+// A store that cannot be written just now (its journal cannot be opened, as on a full disk) is
+// not corrupt: it stays where it is and its values are still read.
+TEST_F(PrefsTest, TemporaryFailureKeepsTheStoreAndItsValues) {
+    Prefs::setInt("Version", 3);
+    Prefs::setString("OnDinos", "1|0|1");
+    Prefs::close();
+    EXPECT_FALSE(fs::exists(file + "-wal")) << "closing folds the log back into the store";
+    fs::create_directory(file + "-wal");
+    {
+        LogCapture log;
+        Prefs::open(file);
+        EXPECT_FALSE(log.containsSubstring("moved it aside")) << joined(log);
+        EXPECT_TRUE(log.containsSubstring("cannot be written")) << joined(log);
+        EXPECT_TRUE(log.containsSubstring("using its stored values in memory")) << joined(log);
+        EXPECT_TRUE(Prefs::inMemoryOnly());
+        EXPECT_EQ(Prefs::getInt("Version", 0), 3);
+        EXPECT_EQ(Prefs::getString("OnDinos"), "1|0|1");
+        long long unsaved = Prefs::unsavedWrites();
+        EXPECT_FALSE(Prefs::setString("OnDinos", "1|1|1"));
+        EXPECT_EQ(Prefs::getString("OnDinos"), "1|1|1") << "the run goes on with it in memory";
+        EXPECT_EQ(Prefs::unsavedWrites(), unsaved + 1);
+        Prefs::close();
+    }
+    fs::remove(file + "-wal");
+    Prefs::open(file);
+    EXPECT_FALSE(Prefs::inMemoryOnly());
+    EXPECT_EQ(Prefs::getString("OnDinos"), "1|0|1");
+    for (auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
+}
+
+TEST_F(PrefsTest, StoreThatCannotBeCreatedClaimsNoMove) {
+    Prefs::close();
+    LogCapture log;
+    Prefs::open((dir / "no" / "such" / "folder" / "prefs.sqlite").string());
+    EXPECT_FALSE(log.containsSubstring("moved it aside")) << joined(log);
+    EXPECT_TRUE(log.containsSubstring("settings are kept in memory only")) << joined(log);
+    EXPECT_FALSE(Prefs::setInt("BGM", 2));
+    EXPECT_EQ(Prefs::getInt("BGM", 0), 2);
 }
 
 TEST_F(PrefsTest, SurvivesKilledWriters) {

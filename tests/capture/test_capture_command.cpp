@@ -51,7 +51,7 @@ protected:
 TEST_F(CaptureCommand, SavesThePagesColoringAndSaysWhere) {
     std::string out, err;
     int code = run(picture("photo.png", true), out, err);
-    if (code == 1 && err.find("cannot run here") != std::string::npos)
+    if (code == 3 && err.find("cannot run here") != std::string::npos)
         GTEST_SKIP() << "no headless OpenGL here";
     ASSERT_EQ(code, 0) << err;
     std::string file = (dir / "data" / "dino_16.png").string();
@@ -60,10 +60,41 @@ TEST_F(CaptureCommand, SavesThePagesColoringAndSaysWhere) {
     EXPECT_EQ(bv::Prefs::getString("OnDinos"), "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1|0|0|0");
 }
 
+// The command opens the AR scene directly, without the start-up restore: what the store already
+// owns must survive the capture.
+TEST_F(CaptureCommand, KeepsTheDinosaursTheStoreAlreadyOwns) {
+    std::filesystem::create_directories(dir / "data");
+    bv::Prefs::open((dir / "data" / "prefs.sqlite").string());
+    bv::Prefs::setString("OnDinos", "1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1");
+    bv::Prefs::setString("DinoHunger", "100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|100");
+    bv::Prefs::close();
+    std::string out, err;
+    int code = run(picture("photo.png", true), out, err);
+    if (code == 3 && err.find("cannot run here") != std::string::npos)
+        GTEST_SKIP() << "no headless OpenGL here";
+    ASSERT_EQ(code, 0) << err;
+    EXPECT_EQ(bv::Prefs::getString("OnDinos"), "1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1|0|0|1");
+    EXPECT_EQ(bv::Prefs::getString("DinoHunger"),
+              "100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|100|0|0|100");
+}
+
+// A store that cannot take the ownership (its journal cannot be opened, as on a full disk):
+// the coloring may be saved, but the command must not report success.
+TEST_F(CaptureCommand, OwnershipNotStoredExitsNonZero) {
+    std::filesystem::create_directories(dir / "data" / "prefs.sqlite-wal");
+    std::string out, err;
+    int code = run(picture("photo.png", true), out, err);
+    if (code == 3 && err.find("cannot run here") != std::string::npos)
+        GTEST_SKIP() << "no headless OpenGL here";
+    EXPECT_EQ(code, 3) << err;
+    EXPECT_NE(err.find("was not stored"), std::string::npos) << err;
+    EXPECT_TRUE(out.empty());
+}
+
 TEST_F(CaptureCommand, PictureWithoutAPageExitsOne) {
     std::string out, err;
     int code = run(picture("desk.png", false), out, err);
-    if (code == 1 && err.find("cannot run here") != std::string::npos)
+    if (code == 3 && err.find("cannot run here") != std::string::npos)
         GTEST_SKIP() << "no headless OpenGL here";
     EXPECT_EQ(code, 1);
     EXPECT_NE(err.find("no coloring page found in"), std::string::npos) << err;
@@ -98,7 +129,7 @@ TEST_F(CaptureCommand, ButtonsOverThePageStayOutOfTheColoring) {
     cv::imwrite(path, page);
     std::string out, err;
     int code = run(path, out, err);
-    if (code == 1 && err.find("cannot run here") != std::string::npos)
+    if (code == 3 && err.find("cannot run here") != std::string::npos)
         GTEST_SKIP() << "no headless OpenGL here";
     ASSERT_EQ(code, 0) << err;
     cv::Mat saved = cv::imread((dir / "data" / "dino_12.png").string());

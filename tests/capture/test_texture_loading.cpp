@@ -49,9 +49,9 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    // A small coloring whose first pixel tells the dinosaur apart.
+    // A coloring (always 2000 x 1351) whose first pixel tells the dinosaur apart.
     void saveColoring(int dino) {
-        bv::Image img(20, 14, 4);
+        bv::Image img(2000, 1351, 4);
         for (size_t i = 0; i < img.pixels.size(); i += 4) {
             img.pixels[i] = uint8_t(dino * 10);
             img.pixels[i + 3] = 255;
@@ -114,8 +114,8 @@ TEST_F(TextureLoading, OnlyTwelveOwnedFillsPageThreeOfTheMeatBook) {
     engine->step();
     auto tex = w.manager->materials[12]->mainTexture;
     ASSERT_NE(tex, defaultPage);
-    EXPECT_EQ(tex->width(), 20) << "the file decides the size";
-    EXPECT_EQ(tex->height(), 14);
+    EXPECT_EQ(tex->width(), 2000) << "the file decides the size";
+    EXPECT_EQ(tex->height(), 1351);
     EXPECT_EQ(tex->wrapMode(), bv::TextureWrapMode::Repeat);
     EXPECT_EQ(w.meat->pageTexture(3), tex);
     for (int p = 1; p <= 10; ++p) {
@@ -141,18 +141,40 @@ TEST_F(TextureLoading, FirstAndLastDinosaursLandOnTheirBooksEnds) {
     EXPECT_NE(w.manager->materials[0]->mainTexture, w.manager->materials[19]->mainTexture);
 }
 
-TEST_F(TextureLoading, MissingAndCorruptFilesSkipOnlyTheirDinosaurs) {
+// A PNG header announcing a picture of the given size, and nothing after it.
+std::string pngHeaderOnly(uint32_t w, uint32_t h) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += std::string("\0\0\0\x0dIHDR", 8);
+    for (uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png += char((v >> shift) & 0xff);
+    png += std::string("\x08\x06\0\0\0", 5);
+    png += std::string(4, '\0'); // crc (never reached)
+    return png;
+}
+
+TEST_F(TextureLoading, MissingCorruptAndWrongSizedFilesSkipOnlyTheirDinosaurs) {
     own({3, 10, 17});
-    own({5, 9}, false);
+    own({5, 9, 11, 12}, false);
     { std::ofstream(brimvale::ColoringLoader::coloringPath(9)) << "not a png at all"; }
+    {
+        bv::Image small(20, 14, 4);
+        ASSERT_TRUE(bv::savePngFile(brimvale::ColoringLoader::coloringPath(11), small));
+    }
+    // a bomb: a few bytes that would take a gigabyte once decoded
+    { std::ofstream(brimvale::ColoringLoader::coloringPath(12)) << pngHeaderOnly(16000, 16000); }
     World w = world();
     bv::LogCapture log;
     engine->step();
     engine->step();
-    EXPECT_TRUE(log.containsSubstring("Coloring of dinosaur 5 skipped"));
+    // owned but never saved (a capture without saving, or killed before its save)
+    EXPECT_TRUE(log.containsSubstring("Coloring of dinosaur 5 skipped: " +
+                                      brimvale::ColoringLoader::coloringPath(5) + " is missing"));
     EXPECT_TRUE(log.containsSubstring("Coloring of dinosaur 9 skipped"));
-    EXPECT_EQ(w.manager->materials[5]->mainTexture, defaultPage);
-    EXPECT_EQ(w.manager->materials[9]->mainTexture, defaultPage);
+    EXPECT_TRUE(log.containsSubstring("is 20x14, not a 2000x1351 coloring"));
+    EXPECT_TRUE(log.containsSubstring("is 16000x16000, not a 2000x1351 coloring"));
+    for (int d : {5, 9, 11, 12})
+        EXPECT_EQ(w.manager->materials[size_t(d)]->mainTexture, defaultPage) << d;
     for (int d : {3, 10, 17})
         EXPECT_NE(w.manager->materials[size_t(d)]->mainTexture, defaultPage);
     EXPECT_EQ(w.grass->pageTexture(4), w.manager->materials[3]->mainTexture);
@@ -184,7 +206,7 @@ TEST_F(TextureLoading, HologramLoadsOnlyAsFarAsItsList) {
     engine->step();
     engine->step();
     ASSERT_NE(holo->materials[2]->mainTexture, nullptr);
-    EXPECT_EQ(holo->materials[2]->mainTexture->width(), 20);
+    EXPECT_EQ(holo->materials[2]->mainTexture->width(), 2000);
     for (int i : {0, 1, 3, 4})
         EXPECT_EQ(holo->materials[size_t(i)]->mainTexture, nullptr);
     holo->InitMaterialsColor();

@@ -104,3 +104,33 @@ TEST_F(StateTest, DateTimeTextRoundTrips) {
     EXPECT_FALSE(parseDateTime("yesterday").has_value());
     EXPECT_FALSE(parseDateTime("2026-13-01T00:00:00").has_value());
 }
+
+// A process that never ran the start-up restore (the capture command, --scene 02_AR) writes
+// the lists over what the store holds unless it reads them first.
+TEST_F(StateTest, FirstWriteOfAListKeepsWhatTheStoreOwns) {
+    bv::Prefs::setString("OnDinos", "1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+    bv::Prefs::setString("DinoHunger", "100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+    PublicValue::SetOnDinos(1, 1);
+    DinoStates::SetDinoHunger(1, 100);
+    EXPECT_EQ(bv::Prefs::getString("OnDinos"), "1|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+    EXPECT_EQ(bv::Prefs::getString("DinoHunger"),
+              "100|100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+
+    // a store opened afterwards (another data folder) is read again before its first write
+    bv::Prefs::open((dir / "other.sqlite").string());
+    bv::Prefs::setString("OnDinos", "0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+    PublicValue::SetOnDinos(3, 1);
+    EXPECT_EQ(bv::Prefs::getString("OnDinos"), "0|0|1|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+}
+
+TEST_F(StateTest, RestoringForAnotherFirstSceneReadsWithoutWriting) {
+    bv::Prefs::setString("OnDinos", "0|0|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+    bv::Prefs::setInt("TextNum", 7);
+    bv::Prefs::setInt("BGM", 2);
+    auto before = bv::Prefs::all();
+    restoreStoredState();
+    EXPECT_EQ(PublicValue::GetOnDinos(5), 1);
+    EXPECT_EQ(PublicValue::MultiText, 7);
+    EXPECT_FALSE(PublicValue::soundCheck);
+    EXPECT_EQ(bv::Prefs::all(), before);
+}

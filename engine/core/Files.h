@@ -1,0 +1,33 @@
+#pragma once
+// File reads with limits and durable replacement writes, for everything that reads files from
+// outside (datasets, pictures, scripts) or must not lose a file to a crash or a power cut.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bv {
+
+// Reads a regular file of at most maxBytes. Anything else (a folder, a FIFO, a device, a file
+// that is too large or grows past the limit while it is read) is refused with `error` set,
+// without blocking and without allocating more than the limit.
+bool readFileLimited(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out,
+                     std::string& error);
+bool readTextFileLimited(const std::string& path, size_t maxBytes, std::string& out,
+                         std::string& error);
+
+// Replaces `path` with `size` bytes so that a crash at any moment leaves either the old file or
+// the complete new one: written to path + ".part", flushed to the disk, renamed over path, and
+// the folder flushed so that the rename itself survives a power cut. On failure the partial
+// file is removed, the old file is kept and `error` says why.
+bool writeFileDurably(const std::string& path, const void* data, size_t size, std::string& error);
+
+// Renames `from` to `to` only when `to` does not exist yet (no copy is ever overwritten) and
+// flushes the folder. False with `error` set when it could not be done.
+bool renameNoReplace(const std::string& from, const std::string& to, std::string& error);
+
+// Flushes a folder's entries (after a rename or a creation in it) to the disk.
+bool syncFolderOf(const std::string& path);
+
+} // namespace bv
