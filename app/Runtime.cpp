@@ -7,6 +7,7 @@
 #include "app/capture/CaptureTypes.h"
 #include "app/frame/AppState.h"
 #include "app/menu/MenuTypes.h"
+#include "app/hologram/HologramTypes.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/ar/ArCommands.h"
 #include "engine/ar/ArSystem.h"
@@ -45,6 +46,7 @@ void registerAllTypes() {
     registerFrameTypes();
     registerCaptureTypes();
     registerMenuTypes();
+    registerHologramTypes();
 }
 
 bool installSubsystems(bv::Engine& engine, const Options& o) {

@@ -114,6 +114,9 @@ bool Input::isKnownKeyName(std::string_view name) {
 Vec3 Input::acceleration() {
     return reading().acceleration();
 }
+bool Input::hasAccelerometer() {
+    return reading().hasDeviceAcceleration();
+}
 int Input::screenWidth() {
     return reading().screenWidth();
 }

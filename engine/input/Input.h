@@ -43,6 +43,8 @@ public:
 
     // In units of gravity; (0, 0, -1) lying face up, (0, 0, 1) face down.
     static Vec3 acceleration();
+    // The device has an accelerometer that reports (false on desktops and headless runs).
+    static bool hasAccelerometer();
 
     static int screenWidth();
     static int screenHeight();

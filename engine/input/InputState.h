@@ -81,6 +81,8 @@ public:
     bool keyUp(std::string_view name) const;
     // Override, else "Page Down" held (screen down), else the device, else face up.
     Vec3 acceleration() const;
+    // A real accelerometer has reported at least once.
+    bool hasDeviceAcceleration() const { return deviceAcceleration_.has_value(); }
     const std::vector<std::string>& droppedFiles() const { return dropped_; }
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }

@@ -122,11 +122,17 @@ std::shared_ptr<Material> ModelLoader::defaultMaterial(const std::string& path) 
 }
 
 GameObject* ModelLoader::instantiate(const std::string& path, Transform* parent) {
+    return instantiate(path, parent, nullptr);
+}
+
+GameObject* ModelLoader::instantiate(const std::string& path, Transform* parent,
+                                     std::shared_ptr<Material> material) {
     CachedModel* m = cached(path);
     if (!m)
         return nullptr;
     std::string name = std::filesystem::path(path).filename().string();
-    return build(*m->data, &m->meshes, name, parent, skinMaterial(*m));
+    return build(*m->data, &m->meshes, name, parent,
+                 material ? std::move(material) : skinMaterial(*m));
 }
 
 GameObject* ModelLoader::instantiate(const ModelData& model, const std::string& name,

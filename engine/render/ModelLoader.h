@@ -18,6 +18,9 @@ public:
     // Resources/<path>.glb under `parent` (null: the active scene's root); the top object is
     // named after the file. Null (after a log line) when the file is missing or broken.
     static GameObject* instantiate(const std::string& path, Transform* parent = nullptr);
+    // The same, every node drawn with `material` (null: the model's own skin material).
+    static GameObject* instantiate(const std::string& path, Transform* parent,
+                                   std::shared_ptr<Material> material);
     // The nodes of `model` under a new object `name`; `material` null: a white "Standard" one.
     static GameObject* instantiate(const ModelData& model, const std::string& name,
                                    Transform* parent, std::shared_ptr<Material> material);

@@ -14,6 +14,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelInstance.h"
 #include "engine/render/RenderFieldCodecs.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
@@ -217,6 +218,9 @@ void registerRenderTypes() {
     reg.add<MeshRenderer>("MeshRenderer")
         .field("mesh", &MeshRenderer::mesh)
         .field("materials", &MeshRenderer::materials);
+    reg.add<ModelInstance>("ModelInstance")
+        .field("model", &ModelInstance::model)
+        .field("material", &ModelInstance::material);
     reg.add<Light>("Light")
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)

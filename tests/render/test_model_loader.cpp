@@ -15,6 +15,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelInstance.h"
 #include "engine/render/ModelLoader.h"
 #include "engine/render/Texture.h"
 
@@ -112,4 +113,43 @@ TEST_F(ModelLoading, MissingOrBrokenModelsGiveNullAndALine) {
     EXPECT_EQ(ModelLoader::instantiate("Dinos/Broken"), nullptr);
     EXPECT_TRUE(log.containsSubstring("Dinos/Nope"));
     EXPECT_TRUE(log.containsSubstring("Dinos/Broken"));
+}
+
+TEST_F(ModelLoading, AModelInstanceBuildsItsModelOnItsLayerWithItsMaterialWhenFirstActive) {
+    ModelData model;
+    NodeData body;
+    body.name = "Body";
+    body.mesh = triangle();
+    NodeData head;
+    head.name = "Head";
+    head.parent = 0;
+    head.mesh = triangle();
+    model.nodes = {body, head};
+    std::string error;
+    ASSERT_TRUE(saveGlb((dir_ / "Resources/Dinos/Rex.glb").string(), model, error)) << error;
+
+    auto skin = std::make_shared<Material>();
+    GameObject* holder = GameObject::create("Holder");
+    holder->setActive(false);
+    holder->setLayer(8);
+    auto* instance = holder->addComponent<ModelInstance>();
+    instance->model = "Dinos/Rex";
+    instance->material = skin;
+    EXPECT_EQ(instance->modelRoot(), nullptr) << "nothing built while hidden";
+    holder->setActive(true);
+    ASSERT_NE(instance->modelRoot(), nullptr);
+    EXPECT_EQ(instance->modelRoot()->transform().parent(), &holder->transform());
+    for (const char* part : {"Body", "Body/Head"}) {
+        Transform* t = instance->modelRoot()->transform().find(part);
+        ASSERT_TRUE(t) << part;
+        EXPECT_EQ(t->gameObject().layer(), 8) << part;
+        EXPECT_EQ(t->gameObject().getComponent<MeshRenderer>()->sharedMaterial(), skin) << part;
+    }
+
+    LogCapture log;
+    auto* missing = GameObject::create("Missing")->addComponent<ModelInstance>();
+    missing->model = "Dinos/Nope";
+    missing->awake();
+    EXPECT_EQ(missing->modelRoot(), nullptr);
+    EXPECT_TRUE(log.containsSubstring("Dinos/Nope"));
 }
