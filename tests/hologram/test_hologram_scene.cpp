@@ -165,7 +165,7 @@ TEST_F(HologramScene, DraggingTheZoomSliderBringsTheCamerasCloser) {
 }
 
 TEST_F(HologramScene, TheSavedColoringIsTheShownDinosaursSkin) {
-    bv::Image coloring(20, 14, 4);
+    bv::Image coloring(2000, 1351, 4);
     for (size_t i = 0; i < coloring.pixels.size(); i += 4) {
         coloring.pixels[i] = 200;
         coloring.pixels[i + 3] = 255;
@@ -174,15 +174,17 @@ TEST_F(HologramScene, TheSavedColoringIsTheShownDinosaursSkin) {
     ASSERT_TRUE(bv::savePngFile(brimvale::ColoringLoader::coloringPath(4), coloring));
     PublicValue::SetOnDinos(4, 1);
     HologramManager* m = open(4);
-    frames(2);
     auto* model = m->dinoObj[4]->getComponent<bv::ModelInstance>();
+    ASSERT_NE(model->material, nullptr);
+    auto page = model->material->mainTexture;
+    frames(2);
     auto renderers = model->modelRoot()->getComponentsInChildren<bv::MeshRenderer>();
     ASSERT_FALSE(renderers.empty());
-    auto skin = renderers.front()->sharedMaterial();
-    ASSERT_NE(skin, nullptr);
-    EXPECT_EQ(skin, model->material);
-    ASSERT_NE(skin->mainTexture, nullptr);
-    EXPECT_EQ(skin->mainTexture->width(), 20);
+    for (auto* r : renderers)
+        EXPECT_EQ(r->sharedMaterial(), model->material);
+    ASSERT_NE(model->material->mainTexture, nullptr);
+    EXPECT_NE(model->material->mainTexture, page) << "the uncolored page gave way to the coloring";
+    EXPECT_EQ(model->material->mainTexture->width(), 2000);
 }
 
 TEST_F(HologramScene, GoWorldPassesThroughTheLoadingScene) {
