@@ -8,6 +8,7 @@
 #include "app/frame/AppState.h"
 #include "app/menu/MenuTypes.h"
 #include "app/hologram/HologramTypes.h"
+#include "app/world/WorldTypes.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/ar/ArCommands.h"
 #include "engine/ar/ArSystem.h"
@@ -47,6 +48,7 @@ void registerAllTypes() {
     registerCaptureTypes();
     registerMenuTypes();
     registerHologramTypes();
+    registerWorldTypes();
 }
 
 bool installSubsystems(bv::Engine& engine, const Options& o) {
@@ -155,6 +157,9 @@ int runProgram(const Options& o, const char* argv0) {
     bv::Engine engine(config);
     if (!installSubsystems(engine, o)) return 1;
     bv::SceneLoader::install();
+    // a scene opened directly still gets the settings the start scene would have restored
+    if (!o.scene.empty() && o.scene != "00_Init")
+        bv::SceneLoader::instantiate("PublicDataLoad");
     engine.scenes().loadScene(o.scene.empty() ? "00_Init" : o.scene);
     engine.run(o.frames);
     int code = 0;

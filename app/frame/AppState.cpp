@@ -9,6 +9,7 @@
 #include "app/frame/PublicDataLoad.h"
 #include "app/frame/PublicValue.h"
 #include "app/frame/ScenesManager.h"
+#include "app/menu/HelpManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -76,6 +77,7 @@ void resetAppState() {
     PublicDataLoad::dinoNum = 0;
     PublicDataLoad::dinoSelectCheck = false;
     g_listsFrom.reset();
+    HelpManager::helpMode = false;
 }
 
 void registerFrameTypes() {

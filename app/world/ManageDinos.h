@@ -1,0 +1,19 @@
+#pragma once
+// Shows the dinosaurs the child owns when the world starts; the others stay hidden.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace brimvale {
+
+class ManageDinos : public bv::Component {
+public:
+    std::vector<bv::GameObject*> Dinos = std::vector<bv::GameObject*>(20, nullptr);
+    std::vector<bv::Transform*> transformDinos = std::vector<bv::Transform*>(20, nullptr);
+
+    void start() override;
+    void SetDinosTransform();
+};
+
+} // namespace brimvale
