@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/tween/LiveObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Label.h"
@@ -90,6 +91,15 @@ void ButtonManagerInMain::start() {
     if (noticeBoard)
         noticeBoard->setActive(hoursSinceLastTime >= NoticeIntervalHours);
 
+    if (tutorialPlayer) {
+        tutorialObject_ = &tutorialPlayer->gameObject();
+        tutorialFinished_ = tutorialPlayer->finished.subscribe([this] {
+            // the music comes back after the tutorial, unless it was switched off meanwhile
+            if (musicPausedForTutorial_ && PublicValue::soundCheck)
+                playMusic(true);
+            musicPausedForTutorial_ = false;
+        });
+    }
     setLabels();
     if (!PublicDataLoad::startMode) {
         TutorialButton();
@@ -234,7 +244,18 @@ void ButtonManagerInMain::TutorialButton() {
         bv::Log::info("The menu has no tutorial player");
         return;
     }
+    // the tutorial speaks: the music waits until it ends
+    musicPausedForTutorial_ = PublicValue::soundCheck;
+    if (musicPausedForTutorial_)
+        playMusic(false);
     tutorialPlayer->playFile("MovieSamples/Demo.mp4");
+}
+
+void ButtonManagerInMain::onDestroy() {
+    if (tutorialFinished_ < 0 || !bv::isLiveObject(tutorialObject_))
+        return;
+    if (auto* player = tutorialObject_->getComponent<bv::VideoPlayer>())
+        player->finished.unsubscribe(tutorialFinished_);
 }
 
 void ButtonManagerInMain::DontExpressnNotice() {

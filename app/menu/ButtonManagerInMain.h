@@ -55,6 +55,7 @@ public:
 
     void start() override;
     void update() override;
+    void onDestroy() override;
 
     void GoAR();
     void GoWorld();
@@ -86,6 +87,9 @@ private:
     void showMusicState(bool on);
     void setLabels();
     std::string shownTutorialSprite_;
+    int tutorialFinished_ = -1;                // subscription to the player's end
+    bv::GameObject* tutorialObject_ = nullptr; // the player's object, to unsubscribe safely
+    bool musicPausedForTutorial_ = false;
 };
 
 } // namespace brimvale

@@ -81,6 +81,16 @@ void MediaLibrary::load() {
               ")");
 }
 
+bool MediaLibrary::readSoundTrack(const std::string& path, double maxSeconds, SoundTrack& out,
+                                  std::string& error) {
+    Module* m = module();
+    if (!m) {
+        error = "the media module does not load";
+        return false;
+    }
+    return m->readSoundTrack(path, maxSeconds, out, error);
+}
+
 cv::Mat MediaLibrary::readImage(const std::string& path, ImageMode mode) {
     Module* m = module();
     return m ? m->readImage(path, mode) : cv::Mat();

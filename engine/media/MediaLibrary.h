@@ -31,6 +31,9 @@ public:
     bool available() { return module() != nullptr; }
 
     cv::Mat readImage(const std::string& path, ImageMode mode = ImageMode::Color);
+    // The file's first sound track (see Module::readSoundTrack); false without the module too.
+    bool readSoundTrack(const std::string& path, double maxSeconds, SoundTrack& out,
+                        std::string& error);
     cv::Mat decodeImage(const std::vector<uint8_t>& bytes, ImageMode mode = ImageMode::Color);
     bool encodeImage(const cv::Mat& picture, const std::string& extension, int quality,
                      std::vector<uint8_t>& bytes);

@@ -13,11 +13,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <vector>
 
 namespace bv::media {
 
 // Raised whenever a class below changes; a module of another version refuses to load.
-inline constexpr int ModuleVersion = 2;
+inline constexpr int ModuleVersion = 3;
 inline constexpr const char* ModuleEntry = "brimvale_media_module";
 
 // How a picture file is decoded (cv::imread's modes; every mode honours a JPEG's orientation
@@ -62,6 +63,14 @@ public:
     virtual double get(VideoSetting setting) = 0; // 0 when unknown
 };
 
+// A file's sound track, decoded whole: interleaved float samples in [-1, 1] at the track's rate,
+// one or two channels (more are mixed down to two).
+struct SoundTrack {
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+};
+
 // The module's one object, alive for the whole process.
 class Module {
 public:
@@ -73,6 +82,10 @@ public:
     virtual bool encodeImage(const cv::Mat& picture, const std::string& extension, int quality,
                              std::vector<uint8_t>& bytes) = 0;
     virtual std::unique_ptr<ModuleVideo> createVideo() = 0;
+    // The first sound track of a video file, up to maxSeconds. False when the file has none or it
+    // cannot be decoded (error then says why).
+    virtual bool readSoundTrack(const std::string& path, double maxSeconds, SoundTrack& out,
+                                std::string& error) = 0;
 
 protected:
     ~Module() = default;

@@ -11,6 +11,10 @@
 #include <type_traits>
 
 namespace bv::media {
+
+bool readSoundTrackWithFfmpeg(const std::string& path, double maxSeconds, SoundTrack& out,
+                              std::string& error);
+
 namespace {
 
 // Runs `call`; an exception becomes `error` and `fallback`.
@@ -133,6 +137,18 @@ public:
                 params = {cv::IMWRITE_JPEG_QUALITY, std::clamp(quality, 0, 100)};
             return !picture.empty() && cv::imencode(extension, picture, bytes, params);
         });
+    }
+
+    bool readSoundTrack(const std::string& path, double maxSeconds, SoundTrack& out,
+                        std::string& error) override {
+        try {
+            return readSoundTrackWithFfmpeg(path, maxSeconds, out, error);
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown exception";
+        }
+        return false;
     }
 
     std::unique_ptr<ModuleVideo> createVideo() override {

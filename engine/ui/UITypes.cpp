@@ -239,6 +239,8 @@ void registerUiTypes() {
         .field("playOnStart", &VideoPlayer::playOnStart)
         .field("cancelOnTouch", &VideoPlayer::cancelOnTouch)
         .field("loop", &VideoPlayer::loop)
+        .field("playSound", &VideoPlayer::playSound)
+        .field("volume", &VideoPlayer::volume)
         .field("backgroundColor", &VideoPlayer::backgroundColor)
         .field("onFinished", &VideoPlayer::onFinished)
         .opRaw("Play", [](VideoPlayer& v, const Value&) { v.play(); })

@@ -5,9 +5,13 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
+#include "engine/media/MediaLibrary.h"
 #include "engine/media/VideoStream.h"
 #include "engine/render/SpriteBatch.h"
 #include "engine/render/Texture2D.h"
@@ -104,7 +108,42 @@ bool VideoPlayer::play() {
         end(true);
         return false;
     }
+    startSound(path);
     return true;
+}
+
+void VideoPlayer::startSound(const std::string& path) {
+    if (!playSound)
+        return;
+    if (soundFile_ != path) {
+        soundFile_ = path;
+        soundClip_.reset();
+        media::SoundTrack track;
+        std::string why;
+        if (media::MediaLibrary::shared().readSoundTrack(path, AudioClip::MaxSeconds, track, why))
+            soundClip_ = AudioClip::fromSamples("sound of " + file, track.sampleRate,
+                                                track.channels, std::move(track.samples));
+        else
+            Log::info("Video file plays without sound: " + path + " (" + why + ")");
+    }
+    if (!soundClip_)
+        return;
+    AudioSource* source = getComponent<AudioSource>();
+    if (!source) {
+        source = gameObject().addComponent<AudioSource>();
+        source->setPlayOnAwake(false);
+    }
+    source->setLoop(loop);
+    source->setVolume(volume);
+    source->setClip(soundClip_);
+    source->play();
+    sound_ = source;
+}
+
+void VideoPlayer::stopSound() {
+    if (sound_ && sound_->clip() == soundClip_)
+        sound_->stop();
+    sound_ = nullptr;
 }
 
 bool VideoPlayer::showNextFrame() {
@@ -161,6 +200,8 @@ void VideoPlayer::update() {
         if (loop) {
             decoder_->capture.rewind();
             logException("video rewind", decoder_->capture);
+            if (sound_)
+                sound_->play();
             clock_ = 0;
             framesShown_ = 0;
             if (!showNextFrame())
@@ -173,6 +214,7 @@ void VideoPlayer::update() {
 
 void VideoPlayer::end(bool notify) {
     playing_ = false;
+    stopSound();
     decoder_.reset();
     std::erase(playingList(), this);
     if (notify) {

@@ -8,7 +8,8 @@
 // touch reaches the interface or counts for the world below. At the end, or when a touch ends
 // it, the onFinished bindings and `finished` run. A file that is missing or cannot be decoded
 // gives one log line and no video, and finishes at once, so what waits for it goes on.
-// The sound track is not played.
+// The sound track (read through FFmpeg) plays on the object's AudioSource, made when missing,
+// from the first frame; it stops with the video. A file without one plays silent after a line.
 
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 
 namespace bv {
 
+class AudioClip;
+class AudioSource;
 class SpriteBatch;
 class Texture2D;
 
@@ -32,6 +35,8 @@ public:
     bool playOnStart = false;
     bool cancelOnTouch = true;
     bool loop = false;
+    bool playSound = true;
+    float volume = 1;
     Color backgroundColor = Color::black();
     std::vector<OperationCall> onFinished;
     Event<> finished;
@@ -65,6 +70,8 @@ private:
     bool open(const std::string& path);
     bool showNextFrame();
     void end(bool notify);
+    void startSound(const std::string& path);
+    void stopSound();
 
     std::unique_ptr<Decoder> decoder_;
     std::unique_ptr<Texture2D> frame_;
@@ -72,6 +79,9 @@ private:
     double clock_ = 0;
     int framesShown_ = 0;
     float fps_ = 30;
+    std::string soundFile_;                // the file soundClip_ was read from
+    std::shared_ptr<AudioClip> soundClip_; // kept for playing the same file again
+    AudioSource* sound_ = nullptr;         // the source playing it now
 };
 
 } // namespace bv

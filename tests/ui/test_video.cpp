@@ -1,10 +1,16 @@
 // Full-screen video from the streaming assets: playback at the video's rate, a touch cancels it,
 // and a missing file is one log line and no video.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include <opencv2/videoio.hpp>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Button.h"
@@ -54,6 +60,60 @@ protected:
     BindingProbe* probe = nullptr;
     bv::VideoPlayer* player = nullptr;
 };
+
+// A clip with a one-second tone under its frames, made by the ffmpeg program; false without it.
+bool writeClipWithSound(const fs::path& path, double seconds) {
+#ifdef BRIMVALE_FFMPEG
+    const std::string command =
+        std::string(BRIMVALE_FFMPEG) +
+        " -loglevel error -y -f lavfi -i color=c=orange:s=64x48:r=8:d=" + std::to_string(seconds) +
+        " -f lavfi -i sine=f=440:r=22050:d=" + std::to_string(seconds) +
+        " -c:v mpeg4 -c:a aac -shortest " + path.string();
+    return std::system(command.c_str()) == 0 && fs::exists(path);
+#else
+    (void)path;
+    (void)seconds;
+    return false;
+#endif
+}
+
+TEST_F(Video, TheSoundTrackPlaysWithThePictureAndStopsWithIt) {
+    const fs::path clip = assets / "StreamingAssets" / "MovieSamples" / "Demo.mp4";
+    if (!writeClipWithSound(clip, 1.0))
+        GTEST_SKIP() << "no ffmpeg program to make a clip with sound";
+    ASSERT_TRUE(player->play());
+    auto* sound = player->getComponent<bv::AudioSource>();
+    ASSERT_NE(sound, nullptr) << "the player made a source for the sound";
+    ASSERT_NE(sound->clip(), nullptr);
+    EXPECT_NEAR(sound->clip()->length(), 1.0, 0.1);
+    EXPECT_EQ(sound->clip()->sampleRate(), 22050);
+    EXPECT_TRUE(sound->isPlaying());
+    // the tone is there, not silence
+    float peak = 0;
+    for (float v : sound->clip()->samples())
+        peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.1f);
+
+    tap({10, 10}); // a touch cancels the video and its sound
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(sound->isPlaying());
+
+    // played again, the track read before is used again
+    const auto* first = sound->clip().get();
+    ASSERT_TRUE(player->play());
+    EXPECT_EQ(sound->clip().get(), first);
+    EXPECT_TRUE(sound->isPlaying());
+}
+
+TEST_F(Video, AVideoWithoutSoundPlaysSilentAfterOneLine) {
+    if (!writeClip(8))
+        GTEST_SKIP() << "no video encoder";
+    bv::LogCapture log;
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(log.containsSubstring("Video file plays without sound"));
+    auto* sound = player->getComponent<bv::AudioSource>();
+    EXPECT_TRUE(!sound || !sound->isPlaying());
+}
 
 TEST_F(Video, AMissingFileIsOneLogLineAndNoVideo) {
     EXPECT_FALSE(player->play());
