@@ -62,6 +62,9 @@ bv::Routine ScenesManager::StartLoad(std::string strSceneName) {
     } catch (...) {
     }
     if (rootObj) bv::GameObject::destroy(rootObj);
+    // the scene stays open after its screen is gone: the caption goes with the screen
+    rootObj = nullptr;
+    loading = nullptr;
 }
 
 } // namespace brimvale

@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/VideoPlayer.h"
 #include "tests/frame/FrameFixture.h"
 
 namespace bvtest {
@@ -40,11 +41,14 @@ protected:
         return isOpen(name);
     }
     // From the start scene to the menu, as a launch does.
-    bool launchToMenu() {
+    // (a touch then ends the tutorial, unless the test watches it)
+    bool launchToMenu(bool endTutorial = true) {
         engine->scenes().loadScene("00_Init");
         if (!runUntilOpen("00_Init") || !runUntilOpen("01_Main"))
             return false;
         engine->step();
+        if (endTutorial)
+            bv::VideoPlayer::cancelAllByTouch();
         return true;
     }
     template <class T> T* find(const std::string& path) {

@@ -66,10 +66,11 @@ TEST_F(MainMenuTest, LabelsFollowTheCaptionLanguage) {
             0u)
             << notice;
         EXPECT_EQ(older.find("[ff0000]4.[-]") != std::string::npos, true);
-        if (!c.koreanNotice)
+        if (!c.koreanNotice) {
             EXPECT_EQ(older.rfind(
                           "[ff0000]1.[-] [0050ff]Ten Carnivorous dinosaurs[-] had been added.", 0),
                       0u);
+        }
         EXPECT_EQ(m->note->text.rfind(
                       c.koreanNotice
                           ? "글자 및 음성에서 원하시는 국가를 선택하시면 월드에서"
@@ -158,18 +159,23 @@ TEST_F(MainMenuTest, SwitchSetsTheMusicWithoutTouchingTheCounter) {
 TEST_F(MainMenuTest, AlertOnTheFirstAndroidMenuOnlyAndTutorialOncePerRun) {
     bv::Platform::setRunning(bv::RuntimePlatform::Android);
     bv::LogCapture& log = logs;
-    ASSERT_TRUE(launchToMenu());
+    ASSERT_TRUE(launchToMenu(false));
     ButtonManagerInMain* m = menu();
     EXPECT_TRUE(m->_alert->activeSelf());
     EXPECT_FALSE(m->_cam->inputEnabled) << "only the alert takes touches";
     EXPECT_TRUE(PublicDataLoad::startMode);
-    const auto tutorialStarts = [&] {
-        return log.count("Video file not found: " + bv::Paths::join(bv::Paths::streamingAssetsDir(),
-                                                                    "MovieSamples/Demo.mp4")) +
-               bv::VideoPlayer::playing().size();
+    // the tutorial started: it plays, or (in a tree without the video) its file was looked for
+    const std::string missing =
+        "Video file not found: " +
+        bv::Paths::join(bv::Paths::streamingAssetsDir(), "MovieSamples/Demo.mp4");
+    size_t missingSeen = 0;
+    const auto tutorialStarted = [&] {
+        const size_t now = log.count(missing);
+        const bool started = m->tutorialPlayer->isPlaying() || now > missingSeen;
+        missingSeen = now;
+        return started;
     };
-    const size_t firstVisit = tutorialStarts();
-    EXPECT_EQ(firstVisit, 1u);
+    EXPECT_TRUE(tutorialStarted());
 
     // the alert's close button
     find<bv::Button>("AlertCanvas/Alert/Card/OK")->press();
@@ -188,10 +194,15 @@ TEST_F(MainMenuTest, AlertOnTheFirstAndroidMenuOnlyAndTutorialOncePerRun) {
     m = menu();
     EXPECT_FALSE(m->_alert->activeSelf()) << "no alert on a second visit";
     EXPECT_TRUE(m->_cam->inputEnabled);
-    EXPECT_EQ(tutorialStarts(), firstVisit) << "no tutorial on a second visit";
+    EXPECT_FALSE(tutorialStarted()) << "no tutorial on a second visit";
 
     m->TutorialButton();
-    EXPECT_EQ(tutorialStarts(), firstVisit + 1) << "on demand it plays again";
+    EXPECT_TRUE(tutorialStarted()) << "on demand it plays again";
+    if (m->tutorialPlayer->isPlaying()) {
+        EXPECT_FALSE(music()->isPlaying()) << "the music waits while the tutorial plays";
+    }
+    bv::VideoPlayer::cancelAllByTouch();
+    EXPECT_TRUE(music()->isPlaying()) << "and comes back after it";
 }
 
 TEST_F(MainMenuTest, AlertStaysAsTheSceneHasItOffAndroid) {
