@@ -9,6 +9,7 @@
 #include "app/menu/MenuTypes.h"
 #include "app/hologram/HologramTypes.h"
 #include "app/world/WorldTypes.h"
+#include "app/stage/StageTypes.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/ar/ArCommands.h"
 #include "engine/ar/ArSystem.h"
@@ -49,6 +50,7 @@ void registerAllTypes() {
     registerMenuTypes();
     registerHologramTypes();
     registerWorldTypes();
+    registerStageTypes();
 }
 
 bool installSubsystems(bv::Engine& engine, const Options& o) {

@@ -10,6 +10,7 @@
 #include "app/frame/PublicValue.h"
 #include "app/frame/ScenesManager.h"
 #include "app/menu/HelpManager.h"
+#include "app/stage/GameManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -78,6 +79,7 @@ void resetAppState() {
     PublicDataLoad::dinoSelectCheck = false;
     g_listsFrom.reset();
     HelpManager::helpMode = false;
+    GameManager::SetStage = GameManager::A;
 }
 
 void registerFrameTypes() {

@@ -267,6 +267,20 @@ Buffer stageClear() {
     return finish(out, 0.75f, 0.25f);
 }
 
+Buffer stageCheer(int stageIndex) {
+    static const std::array<std::array<int, 5>, 4> tunes = {{
+        {0, 4, 7, 12, 7}, {0, 7, 4, 12, 16}, {7, 4, 0, 7, 12}, {0, 2, 4, 7, 12}}};
+    const int root = 60 + (stageIndex * 5) % 12;
+    const auto& tune = tunes[static_cast<size_t>(stageIndex) % tunes.size()];
+    Buffer out;
+    for (size_t k = 0; k < tune.size(); ++k)
+        addInto(out, bellNote(midiToHz(root + tune[k]), 0.45, 0.55f), samples(0.14 * k), 0.55f);
+    const double chordAt = 0.14 * tune.size();
+    for (int step : {0, 4, 7, 12})
+        addInto(out, bellNote(midiToHz(root + step), 1.4, 0.5f), samples(chordAt), 0.3f);
+    return finish(out, 0.75f, 0.2f);
+}
+
 Buffer foodGrass() {
     Noise noise(seedFromName("foodGrass"));
     Buffer out;

@@ -17,6 +17,9 @@ Buffer coin();
 Buffer trap();
 Buffer gasLeak(); // a little over 3 seconds: the leak stops its sound after 3 s
 Buffer stageClear();
+// The cheer of one stage (0 to 25, "A" to "Z") once it is cleared: a short fanfare, each stage
+// in its own key and tune.
+Buffer stageCheer(int stageIndex);
 Buffer foodGrass();
 Buffer foodMeat();
 Buffer groundTap();

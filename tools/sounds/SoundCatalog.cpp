@@ -29,6 +29,9 @@ const std::vector<SoundEntry>& soundCatalog() {
         };
         for (int dino = 0; dino < 20; ++dino)
             entries.push_back({dinoCallPath(dino), [dino] { return dinoCall(dino); }});
+        for (int stage = 0; stage < 26; ++stage)
+            entries.push_back({"Stage/Cheer_" + std::string(1, char('A' + stage)),
+                               [stage] { return stageCheer(stage); }});
         return entries;
     }();
     return catalog;
