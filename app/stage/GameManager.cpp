@@ -67,10 +67,18 @@ void GameManager::spawnDinosaur() {
     ColoringLoader::loadTextures(
         {index}, [&](int, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&&) {
             uploadColoringTexture(*tex);
-            std::shared_ptr<bv::Texture> skin = std::move(tex);
+            // one material of its own for the whole dinosaur: the model's shared one stays
+            // as it is for every other user of the model
+            std::shared_ptr<bv::Material> skin;
             for (bv::MeshRenderer* r : renderers)
-                for (size_t i = 0; i < r->materials.size(); ++i)
-                    if (auto m = r->material(i)) m->mainTexture = skin;
+                for (size_t i = 0; i < r->materials.size(); ++i) {
+                    if (!r->materials[i]) continue;
+                    if (!skin) {
+                        skin = std::make_shared<bv::Material>(*r->materials[i]);
+                        skin->mainTexture = tex;
+                    }
+                    r->setSharedMaterial(skin, i);
+                }
         });
 }
 

@@ -161,23 +161,16 @@ def mesh(name, model, material='Stage/Palette', **extra):
     return o
 
 
-def effect(name, model, seconds, grow, colour_scale=1.0, rise=None):
-    comps = [{'type': 'MeshRenderer', 'mesh': model, 'materials': ['Stage/Palette']},
-             {'type': 'Tween', 'kind': 'scaleTo', 'to': [grow, grow, grow], 'time': seconds},
-             {'type': 'DestroyAuto', 'time': seconds}]
-    children = []
-    o = {'name': name, 'children': [{'name': 'Shape', 'position': [0, 0.45, 0],
-                                     'scale': [0.4 * colour_scale] * 3, 'components': comps}]}
+def effect(name, model, seconds, grow, rise=None):
+    """an effect shape that grows for its life; rising ones drift up along their own up"""
+    shape = {'name': 'Shape', 'position': [0, 0.45, 0], 'scale': [0.4, 0.4, 0.4], 'components': [
+        {'type': 'MeshRenderer', 'mesh': model, 'materials': ['Stage/Palette']},
+        {'type': 'Tween', 'kind': 'scaleTo', 'to': [grow, grow, grow], 'time': seconds}]}
     if rise:
-        o['children'][0]['components'].append(
-            {'type': 'Tween', 'kind': 'moveBy', 'to': [0, rise, 0], 'time': seconds, 'local': True})
-        # a second tween of the same kind family would replace the first; the rise rides a parent
-        o = {'name': name, 'components': [{'type': 'DestroyAuto', 'time': seconds}],
-             'children': [{'name': 'Rise', 'components': [
-                 {'type': 'Tween', 'kind': 'moveBy', 'to': [0, rise, 0], 'time': seconds, 'local': True}],
-                 'children': [{'name': 'Shape', 'position': [0, 0.45, 0], 'scale': [0.4] * 3,
-                               'components': comps[:2]}]}]}
-    return o
+        shape = {'name': 'Rise', 'components': [
+            {'type': 'Tween', 'kind': 'moveBy', 'to': [0, rise, 0], 'time': seconds, 'local': True}],
+            'children': [shape]}
+    return {'name': name, 'components': [{'type': 'DestroyAuto', 'time': seconds}], 'children': [shape]}
 
 
 def templates():

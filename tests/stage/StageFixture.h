@@ -1,0 +1,111 @@
+#pragma once
+// The stage scenes in a headless engine without pictures: fresh preferences and app state per
+// test, real scene files, taps and joystick drags through the input system.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/Runtime.h"
+#include "app/frame/AppState.h"
+#include "app/stage/GameManager.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UISystem.h"
+
+namespace bvtest {
+
+class StageFixture : public ::testing::Test {
+protected:
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("bv_stage_" + std::to_string(::getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::unique_ptr<bv::Engine> engine;
+    // the scenes' expected lines ("PublicDataLoad" is not open in most tests) stay off stderr
+    bv::LogCapture quiet;
+
+    void SetUp() override {
+        std::filesystem::remove_all(dir);
+        bv::Paths::setAssetDir(BRIMVALE_ASSET_DIR);
+        bv::Paths::setPrivateDir(dir.string());
+        bv::Prefs::open((dir / "prefs.sqlite").string());
+        brimvale::resetAppState();
+        static bool registered = false;
+        if (!registered) {
+            brimvale::registerAllTypes();
+            registered = true;
+        }
+        engine = std::make_unique<bv::Engine>();
+        bv::InputConfig input;
+        input.devices = false;
+        input.screenWidth = 1280;
+        input.screenHeight = 720;
+        engine->addSubsystem(std::make_unique<bv::InputSystem>(input));
+        engine->addSubsystem(std::make_unique<bv::AudioSystem>(bv::AudioSystem::Output::Dummy));
+        engine->addSubsystem(std::make_unique<bv::UISystem>());
+        engine->addSubsystem(std::make_unique<bv::PhysicsSystem>());
+        bv::SceneLoader::install();
+    }
+    void TearDown() override {
+        engine.reset();
+        bv::Prefs::close();
+        std::filesystem::remove_all(dir);
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine->step();
+    }
+    void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
+    bool open(const std::string& name) { return engine->scenes().sceneByName(name) != nullptr; }
+    // Opens a scene the way the app does (replacing the others) and runs its start.
+    void openScene(const std::string& name) {
+        engine->scenes().loadScene(name);
+        frames(3);
+        ASSERT_TRUE(open(name)) << name;
+    }
+    void openStage(int stage) {
+        brimvale::GameManager::SetStage = static_cast<brimvale::GameManager::Stage>(stage);
+        openScene("05_GameTest");
+    }
+    // An object by path from a root of any open scene, shown or hidden.
+    bv::GameObject* object(const std::string& path) {
+        size_t slash = path.find('/');
+        std::string root = path.substr(0, slash);
+        for (bv::Scene* scene : engine->scenes().scenes())
+            for (bv::GameObject* r : scene->rootObjects()) {
+                if (r->name() != root) continue;
+                if (slash == std::string::npos) return r;
+                if (bv::Transform* t = r->transform().find(path.substr(slash + 1))) return &t->gameObject();
+            }
+        return nullptr;
+    }
+
+    static bv::Vec2 centreOf(bv::GameObject* obj) {
+        bv::Rect r = obj->getComponent<bv::UIRect>()->screenRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    // A finger down and up on an element, as a child taps it.
+    void tap(bv::GameObject* obj) {
+        ASSERT_NE(obj, nullptr);
+        frames(1); // laid out as it is shown now
+        bv::Vec2 at = centreOf(obj);
+        bv::Input::injectTouchDown(0, at);
+        frames(1);
+        bv::Input::injectTouchUp(0);
+        frames(1);
+    }
+    void tap(const std::string& path) { tap(object(path)); }
+};
+
+} // namespace bvtest
