@@ -145,8 +145,8 @@ TEST_F(StagePlay, EachStageShowsItsGroupItsPageSkyAndMapAndStartsWhereItsLayoutS
 }
 
 TEST_F(StagePlay, TheCurrentDinosaurPlaysInItsColoringAndAnIndexOutOfRangePlaysTheFirst) {
-    // a small coloring of dinosaur 5 in private storage
-    bv::Image picture(20, 14, 4);
+    // a coloring of dinosaur 5 in private storage, of the size a capture saves
+    bv::Image picture(2000, 1351, 4);
     for (size_t i = 0; i < picture.pixels.size(); i += 4) {
         picture.pixels[i] = 250;
         picture.pixels[i + 1] = 40;
