@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AssetMounts.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -233,10 +234,14 @@ void discard(Scene& scene, const std::vector<GameObject*>& roots) {
 } // namespace
 
 std::string SceneLoader::scenePath(const std::string& sceneName) {
+    std::string mounted = AssetMounts::find("scenes/" + sceneName + ".json");
+    if (!mounted.empty()) return mounted;
     return Paths::join(Paths::join(Paths::assetDir(), "scenes"), sceneName + ".json");
 }
 
 std::string SceneLoader::templatePath(const std::string& templateName) {
+    std::string mounted = AssetMounts::find("templates/" + templateName + ".json");
+    if (!mounted.empty()) return mounted;
     return Paths::join(Paths::join(Paths::assetDir(), "templates"), templateName + ".json");
 }
 

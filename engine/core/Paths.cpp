@@ -15,6 +15,8 @@ struct PathState {
     std::mutex mutex;
     std::string privateDir;
     std::string assetDir;
+    std::string cacheDir;
+    std::string dataPath;
     RuntimePlatform platform = RuntimePlatform::Linux;
     std::string language;   // empty: from the locale
 };
@@ -29,6 +31,13 @@ std::string defaultPrivateDir() {
     if (xdg && *xdg) return std::string(xdg) + "/brimvale";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.local/share/brimvale";
+}
+
+std::string defaultCacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/brimvale";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.cache/brimvale";
 }
 
 } // namespace
@@ -105,7 +114,28 @@ void Paths::initFromExecutable(const char* argv0) {
 }
 
 std::string Paths::streamingAssetsDir() { return join(assetDir(), "StreamingAssets"); }
-std::string Paths::dataPath() { return assetDir(); }
+std::string Paths::dataPath() {
+    {
+        std::lock_guard lock(st().mutex);
+        if (!st().dataPath.empty()) return st().dataPath;
+    }
+    return assetDir();
+}
+
+void Paths::setDataPath(const std::string& path) {
+    std::lock_guard lock(st().mutex);
+    st().dataPath = path;
+}
+
+std::string Paths::cacheDir() {
+    std::lock_guard lock(st().mutex);
+    return st().cacheDir.empty() ? defaultCacheDir() : st().cacheDir;
+}
+
+void Paths::setCacheDir(const std::string& dir) {
+    std::lock_guard lock(st().mutex);
+    st().cacheDir = dir;
+}
 
 std::string Paths::temporaryDir() {
     std::error_code ec;

@@ -13,11 +13,17 @@ public:
     static std::string privateDir();         // persistentDataPath
     static std::string assetDir();
     static std::string streamingAssetsDir();
-    static std::string dataPath();            // the app's own data (= asset folder)
+    static std::string dataPath();            // the app's own data (= asset folder unless set)
     static std::string temporaryDir();
+    // Rebuildable downloads (asset bundles): $XDG_CACHE_HOME/brimvale or ~/.cache/brimvale.
+    static std::string cacheDir();
 
     static void setPrivateDir(const std::string& dir);   // creates it
     static void setAssetDir(const std::string& dir);
+    static void setCacheDir(const std::string& dir);    // empty: the XDG default again
+    // The app's data as a phone package names it, e.g. an expansion file "main.1.obb"; empty
+    // gives the asset folder again.
+    static void setDataPath(const std::string& path);
     // asset dir next to the running executable (build tree) or in ../share/brimvale (installed);
     // the build's BRIMVALE_ASSET_DIR when neither exists
     static void initFromExecutable(const char* argv0);

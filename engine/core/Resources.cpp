@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/core/AssetMounts.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -54,6 +55,10 @@ std::string Resources::resourcePath(const std::string& path) {
 }
 
 std::string Resources::findFile(const std::string& path, std::initializer_list<const char*> exts) {
+    for (const char* ext : exts) {
+        std::string mounted = AssetMounts::find("Resources/" + path + ext);
+        if (!mounted.empty()) return mounted;
+    }
     std::string base = resourcePath(path);
     std::error_code ec;
     for (const char* ext : exts) {

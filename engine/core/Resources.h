@@ -1,6 +1,6 @@
 #pragma once
 // Assets loaded by resource path without extension ("DetailSounds/2En/5_En", "Pages/05_Triceratops")
-// from the asset folder. Each resource type has one loader, installed by its module; a loaded
+// from the opened asset bundles and the asset folder. Each resource type has one loader, installed by its module; a loaded
 // resource is cached, so every user of a path shares one object.
 
 #include <functional>
@@ -30,7 +30,8 @@ public:
 
     // Asset folder holding "Resources/", "scenes/", "StreamingAssets/"...
     static std::string resourcePath(const std::string& path);   // assetDir/Resources/path
-    // First existing file of resourcePath(path) + one of the extensions; empty when none.
+    // First existing file of path + one of the extensions, in the opened bundles (AssetMounts)
+    // and then under resourcePath(path); empty when none.
     static std::string findFile(const std::string& path, std::initializer_list<const char*> exts);
 
     static void clearCache();
