@@ -10,6 +10,8 @@ std::string usageText() {
            "       brimvale dataset build --out PATH --target NAME=IMAGE[@WxH] ...\n"
            "       brimvale recognize --dataset PATH.xml IMAGE...\n"
            "       brimvale capture --data-dir DIR IMAGE\n"
+           "       brimvale bundles build --out DIR [--assets DIR] [--version N]\n"
+           "       brimvale obb build --out FILE [--assets DIR]\n"
            "\n"
            "Options:\n"
            "  --headless            render offscreen, no window\n"
@@ -21,6 +23,9 @@ std::string usageText() {
            "  --script FILE         play the automation steps in FILE, then exit\n"
            "  --camera INDEX|PATH   AR camera: webcam index, video file or picture\n"
            "  --scene NAME          first scene (default 00_Init)\n"
+           "  --bundles URL         start in BundleLoader, fetching the six mode bundles under URL\n"
+           "  --data-path PATH      the app's data as packaged; an .obb expansion file is read\n"
+           "                        for the streaming assets\n"
            "  --help                this text\n";
 }
 
@@ -63,7 +68,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             }
             o.frames = n;
         } else if (a == "--data-dir" || a == "--language" || a == "--platform" ||
-                   a == "--script" || a == "--camera" || a == "--scene") {
+                   a == "--script" || a == "--camera" || a == "--scene" || a == "--bundles" ||
+                   a == "--data-path") {
             const char* v = needValue(i, a);
             if (!v) return std::nullopt;
             if (a == "--data-dir") o.dataDir = v;
@@ -71,6 +77,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             else if (a == "--platform") o.platform = v;
             else if (a == "--script") o.script = v;
             else if (a == "--camera") o.camera = v;
+            else if (a == "--bundles") o.bundles = v;
+            else if (a == "--data-path") o.dataPath = v;
             else o.scene = v;
         } else if (a == "--size") {
             const char* v = needValue(i, a);

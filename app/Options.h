@@ -18,6 +18,8 @@ struct Options {
     std::string script;
     std::string camera;               // webcam index or picture/video path
     std::string scene;                // first scene (default "00_Init")
+    std::string bundles;              // fetch the mode bundles from under this location first
+    std::string dataPath;             // the app's data as packaged (an expansion file ".obb")
     std::vector<std::string> rest;    // subcommand and its arguments
     bool allowNoRender = false;       // tests: go on without a GL context
 };

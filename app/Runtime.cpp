@@ -6,6 +6,9 @@
 #include "app/capture/CaptureCommand.h"
 #include "app/capture/CaptureTypes.h"
 #include "app/frame/AppState.h"
+#include "app/frame/BundlesLoader.h"
+#include "app/frame/StartCommands.h"
+#include "app/frame/StartTypes.h"
 #include "app/menu/MenuTypes.h"
 #include "app/hologram/HologramTypes.h"
 #include "app/world/WorldTypes.h"
@@ -29,6 +32,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/net/TransferSystem.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UITypes.h"
@@ -46,6 +50,7 @@ void registerAllTypes() {
     bv::registerUiTypes();
     bv::registerTweenTypes();
     registerFrameTypes();
+    registerStartTypes();
     registerCaptureTypes();
     registerMenuTypes();
     registerHologramTypes();
@@ -64,6 +69,7 @@ bool installSubsystems(bv::Engine& engine, const Options& o) {
         runner = bv::ScriptRunner::fromFile(o.script);
         if (!runner) return false;
     }
+    engine.addSubsystem(std::make_unique<bv::TransferSystem>());
     bv::InputSystem* inputSystem = engine.addSubsystem(std::make_unique<bv::InputSystem>(input));
     engine.addSubsystem(std::make_unique<bv::AudioSystem>(o.headless ? bv::AudioSystem::Output::Dummy
                                                                      : bv::AudioSystem::Output::Device));
@@ -104,6 +110,8 @@ void applyOptions(const Options& o, const char* argv0) {
         bv::RuntimePlatform p;
         if (bv::Platform::parse(o.platform, p)) bv::Platform::setRunning(p);
     }
+    if (!o.dataPath.empty()) bv::Paths::setDataPath(o.dataPath);
+    if (!o.bundles.empty()) BundlesLoader::SetCommandLineLocations(o.bundles, buildBundleVersion());
     bv::Prefs::open(bv::Paths::join(bv::Paths::privateDir(), "prefs.sqlite"));
 }
 
@@ -122,6 +130,8 @@ static int runSubcommand(const Options& o) {
     if (cmd == "capture") return runCaptureCommand(args);
     if (cmd == "dataset") return bv::runDatasetCommand(args);
     if (cmd == "recognize") return bv::runRecognizeCommand(args);
+    if (cmd == "bundles") return runBundlesCommand(args);
+    if (cmd == "obb") return runObbCommand(args);
     std::cerr << "brimvale: unknown command '" << cmd << "'\n" << usageText();
     return 2;
 }
@@ -159,10 +169,11 @@ int runProgram(const Options& o, const char* argv0) {
     bv::Engine engine(config);
     if (!installSubsystems(engine, o)) return 1;
     bv::SceneLoader::install();
-    // a scene opened directly still gets the settings the start scene would have restored
-    if (!o.scene.empty() && o.scene != "00_Init")
-        bv::SceneLoader::instantiate("PublicDataLoad");
-    engine.scenes().loadScene(o.scene.empty() ? "00_Init" : o.scene);
+    std::string first = o.scene.empty() ? (o.bundles.empty() ? "00_Init" : "BundleLoader") : o.scene;
+    // a scene opened directly still gets the settings the start scene would have restored; the
+    // start scene that leads to 00_Init leaves that to it
+    if (first != "00_Init" && first != "ObbExtract") bv::SceneLoader::instantiate("PublicDataLoad");
+    engine.scenes().loadScene(first);
     engine.run(o.frames);
     int code = 0;
     if (auto* script = engine.subsystem<bv::ScriptRunner>()) code = script->exitCode();
