@@ -33,8 +33,8 @@ void VuforiaCopyManager::update() {
 }
 
 bv::Routine VuforiaCopyManager::CheckSetUp() {
-    for (const std::string& p : std::vector<std::string>(paths))
-        co_await PullStreamingAssetFromObb(p);
+    const std::vector<std::string> list = paths;
+    for (size_t i = 0; i < list.size(); ++i) co_await PullStreamingAssetFromObb(list[i]);
     co_await bv::WaitSeconds{1.0f};
     StartApp();
 }

@@ -206,6 +206,11 @@ bool BundleArchive::writeZip(const std::string& zipPath, std::vector<Source> fil
     std::sort(files.begin(), files.end(),
               [](const Source& a, const Source& b) { return a.path < b.path; });
     std::string tmp = AtomicFile::temporaryPath(zipPath);
+    {
+        std::error_code ec;
+        fs::path parent = fs::path(zipPath).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, ec);
+    }
     int err = 0;
     zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) {
