@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/core/Files.h"
+
 namespace bv {
 namespace fs = std::filesystem;
 namespace {
@@ -45,34 +47,7 @@ bool AtomicFile::commit(const std::string& tmp, const std::string& path, std::st
 }
 
 bool AtomicFile::write(const std::string& path, std::string_view bytes, std::string& why) {
-    std::string tmp = temporaryPath(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = "cannot create " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = "cannot write " + tmp + ": " + std::strerror(errno);
-            ::close(fd);
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-        off += static_cast<size_t>(n);
-    }
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced) {
-        why = "cannot flush " + tmp + ": " + std::strerror(errno);
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return commit(tmp, path, why);
+    return writeFileDurably(path, bytes.data(), bytes.size(), why);
 }
 
 } // namespace bv

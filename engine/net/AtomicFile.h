@@ -14,7 +14,7 @@ public:
     static std::string temporaryPath(const std::string& path);
     // Flushes tmp, renames it to path and flushes the folder; removes tmp on failure.
     static bool commit(const std::string& tmp, const std::string& path, std::string& why);
-    // Writes all bytes to path that way.
+    // Writes all bytes to path that way (the engine's durable write).
     static bool write(const std::string& path, std::string_view bytes, std::string& why);
 };
 
