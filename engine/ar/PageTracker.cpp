@@ -121,7 +121,8 @@ void PageTracker::replenish(Track& track, cv::Size frame) {
         }
 }
 
-bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv::Mat>& pyramid) {
+bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv::Mat>& pyramid,
+                         bool still) {
     // flow only carries on from a frame where the page was seen; after a miss it is the
     // recognizer's turn (flow on a picture without the page happily follows the desk)
     if (track.misses > 0 || int(track.framePoints.size()) < settings_.minTrackedPoints ||
@@ -158,13 +159,14 @@ bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv:
         track.pagePoints.push_back(page[i]);
         track.framePoints.push_back(frame[i]);
     }
-    // a page that holds still is aligned every frame, more closely: what the capture cuts out
-    // is where it rests, and a still page has nothing to jitter with
+    // a page that holds still is aligned more closely (a photo every time it is shown): what the
+    // capture cuts out is where it rests, and a still page has nothing to jitter with
     const cv::Size pageSize = recognizer_->dataset().targets()[size_t(track.target)].imageSize;
     const bool steady = settings_.steadyAlignPasses > 0 &&
                         cornerShift(track.homography, h, pageSize) < settings_.steadyMotion;
     ++track.sinceAlign;
-    if (steady || (settings_.alignEvery > 0 && track.sinceAlign >= settings_.alignEvery)) {
+    if ((still && steady) ||
+        (settings_.alignEvery > 0 && track.sinceAlign >= settings_.alignEvery)) {
         track.sinceAlign = 0;
         // against the page's own picture: takes out the drift, and notices when flow has
         // wandered onto something that is not the page. A correction smaller than the
@@ -189,11 +191,19 @@ bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv:
     return true;
 }
 
-std::vector<TargetObservation> PageTracker::process(const cv::Mat& picture) {
+bool PageTracker::following() const {
+    for (const Track& t : tracks_)
+        if (t.misses == 0 && int(t.framePoints.size()) >= settings_.minTrackedPoints)
+            return true;
+    return false;
+}
+
+std::vector<TargetObservation> PageTracker::process(const cv::Mat& picture, bool search,
+                                                    bool still) {
     if (picture.empty())
         return {};
     try {
-        return step(picture);
+        return step(picture, search, still);
     } catch (const cv::Exception& e) {
         // a picture OpenCV chokes on: start afresh with the next one rather than stop
         Log::info(std::string("Page tracker: a camera picture could not be processed: ") +
@@ -203,7 +213,8 @@ std::vector<TargetObservation> PageTracker::process(const cv::Mat& picture) {
     }
 }
 
-std::vector<TargetObservation> PageTracker::step(const cv::Mat& picture) {
+std::vector<TargetObservation> PageTracker::step(const cv::Mat& picture, bool allowSearch,
+                                                 bool still) {
     std::vector<TargetObservation> observations;
     if (picture.depth() != CV_8U ||
         (picture.channels() != 1 && picture.channels() != 3 && picture.channels() != 4)) {
@@ -234,7 +245,7 @@ std::vector<TargetObservation> PageTracker::step(const cv::Mat& picture) {
     if (!tracks_.empty())
         buildPyramid();
     for (size_t i = 0; i < tracks_.size(); ++i) {
-        if (follow(tracks_[i], ink, pyramid)) {
+        if (follow(tracks_[i], ink, pyramid, still)) {
             tracks_[i].misses = 0;
             followed.push_back(tracks_[i].target);
             observations.push_back(observe(tracks_[i], TrackingStatus::Tracked));
@@ -244,7 +255,8 @@ std::vector<TargetObservation> PageTracker::step(const cv::Mat& picture) {
     }
     const int free = settings_.maxTargets - int(followed.size());
     const bool search =
-        !failed.empty() || (free > 0 && (tracks_.empty() || frame_ % settings_.searchEvery == 0));
+        allowSearch &&
+        (!failed.empty() || (free > 0 && (tracks_.empty() || frame_ % settings_.searchEvery == 0)));
     if (search && free > 0) {
         for (PageDetection& d : recognizer_->detect(ink, free, followed)) {
             auto again = std::find_if(failed.begin(), failed.end(),

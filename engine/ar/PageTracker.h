@@ -40,8 +40,9 @@ struct TrackerSettings {
     int trackPoints = 100;      // points followed per page
     int minTrackedPoints = 16;  // fewer agreeing points and flow has lost the page
     int alignEvery = 4;         // frames between alignments with the page picture (0: never)
-    // a page that moved less than steadyMotion frame pixels since the last frame is aligned
-    // every frame with this many passes, and corrections above steadyMinCorrection are taken
+    // a page that moved less than steadyMotion frame pixels since the last frame is aligned with
+    // this many passes, and corrections above steadyMinCorrection are taken; a photo shown again
+    // is aligned so every time, a camera's picture every alignEvery frames
     int steadyAlignPasses = 3; // 0: steady pages are treated like moving ones
     float steadyMotion = 0.5f;
     float steadyMinCorrection = 0.1f;
@@ -60,8 +61,15 @@ public:
     void setIntrinsics(const CameraIntrinsics& camera);
 
     // One camera frame: 8-bit BGR, BGRA or gray. An empty picture changes nothing and reports
-    // nothing; a picture of another kind is logged and ignored.
-    std::vector<TargetObservation> process(const cv::Mat& picture);
+    // nothing; a picture of another kind is logged and ignored. Without `search` the recognizer
+    // is not asked (the slow part): the pages followed are followed, and one that flow loses
+    // counts a miss. `still`: the picture is a photo shown again, which is worth aligning with
+    // each time until its page's corners settle.
+    std::vector<TargetObservation> process(const cv::Mat& picture, bool search = true,
+                                           bool still = false);
+
+    // Some page is followed by flow from the last frame: the next frame is a quick one.
+    bool following() const;
 
     // Forgets every page without reporting it lost (a new scene, a new camera).
     void reset();
@@ -81,8 +89,8 @@ private:
         int misses = 0;
     };
 
-    std::vector<TargetObservation> step(const cv::Mat& picture);
-    bool follow(Track& track, const cv::Mat& ink, const std::vector<cv::Mat>& pyramid);
+    std::vector<TargetObservation> step(const cv::Mat& picture, bool allowSearch, bool still);
+    bool follow(Track& track, const cv::Mat& ink, const std::vector<cv::Mat>& pyramid, bool still);
     void seed(Track& track, const PageDetection& detection, cv::Size frame);
     void replenish(Track& track, cv::Size frame);
     TargetObservation observe(const Track& track, TrackingStatus status) const;

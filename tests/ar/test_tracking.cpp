@@ -82,7 +82,7 @@ TEST(Tracking, AStillPictureStaysPut) {
     const double firstError = artest::cornerError(first[0].corners, truthOf(frame, 0));
     PageCorners last = first[0].corners;
     for (int i = 0; i < 5; ++i) {
-        const auto again = tracker.process(frame.bgr);
+        const auto again = tracker.process(frame.bgr, true, true);
         ASSERT_EQ(again.size(), 1u);
         EXPECT_EQ(again[0].status, TrackingStatus::Tracked);
         EXPECT_LE(artest::cornerError(again[0].corners, truthOf(frame, 0)), firstError + 0.1);
