@@ -2,8 +2,18 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/ar/CameraModel.h"
@@ -45,6 +55,194 @@ cv::Mat bgrOf(const Image& picture) {
     return bgr;
 }
 
+// A picture for the trackers.
+struct TrackingPicture {
+    cv::Mat picture;          // BGR, row 0 at the top
+    bool still = false;       // a photo: it stays the camera's picture
+    bool reset = false;       // the trackers forget what they followed before this picture
+    long long generation = 0; // pictures given before the last new photo do not count
+    long long frame = 0;      // the frame it was taken in
+    std::chrono::steady_clock::time_point taken;
+};
+
+// What the trackers saw, and in which picture: after a search that found a page, the page is
+// followed on to the newest picture, so that is the one the result belongs to.
+struct TrackingResult {
+    TrackingPicture from;
+    std::vector<std::vector<TargetObservation>> seen; // per dataset, in the order they happened
+    double ms = 0;                                    // the trackers' time
+    bool searched = false;                            // the recognizer was asked
+};
+
+// Runs the trackers on a thread of their own. The main thread gives it the newest picture each
+// frame; a picture not yet started on is replaced by a newer one. Following a page by flow is
+// quick, and the next frame waits for it, so its result is never more than a frame late; a
+// search (no page followed) takes several frames and nobody waits for it; when it finds a page
+// it follows the page on to the newest picture before handing the result back. Photos are
+// waited for whatever they cost, so that a scripted session sees the same frames on any machine.
+// While the thread works the trackers and their recognizers' scratch are its alone; the main
+// thread touches them only while it is paused.
+class TrackingWorker {
+public:
+    explicit TrackingWorker(std::vector<LoadedDataset>& datasets) : datasets_(datasets) {}
+    ~TrackingWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    TrackingWorker(const TrackingWorker&) = delete;
+    TrackingWorker& operator=(const TrackingWorker&) = delete;
+
+    void give(TrackingPicture picture) {
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        {
+            std::lock_guard lock(mutex_);
+            mailbox_ = std::move(picture);
+        }
+        wake_.notify_all();
+    }
+
+    // A picture waits that the worker has not started on.
+    bool waiting() const {
+        std::lock_guard lock(mutex_);
+        return mailbox_.has_value();
+    }
+
+    // Waits while the worker is on a picture whose result the next frame must have, or is about
+    // to start on one. The milliseconds waited.
+    double waitForQuick() {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] {
+            if (phase_ == Phase::Quick)
+                return false;
+            const bool startsQuick =
+                mailbox_ && !paused_ &&
+                (mailbox_->still || ((following_ || catchingUp_) && !mailbox_->reset));
+            return !(phase_ == Phase::Idle && startsQuick);
+        });
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
+
+    std::vector<TrackingResult> takeResults() {
+        std::lock_guard lock(mutex_);
+        std::vector<TrackingResult> out(std::make_move_iterator(outbox_.begin()),
+                                        std::make_move_iterator(outbox_.end()));
+        outbox_.clear();
+        return out;
+    }
+
+    // Holds the worker off the trackers (waiting for the picture it is on) until resume().
+    void pause() {
+        std::unique_lock lock(mutex_);
+        paused_ = true;
+        changed_.wait(lock, [this] { return phase_ == Phase::Idle; });
+    }
+    void resume() {
+        {
+            std::lock_guard lock(mutex_);
+            paused_ = false;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    enum class Phase { Idle, Quick, Search };
+    // a camera delivers a picture well within this
+    static constexpr std::chrono::milliseconds CatchUpWait{250};
+
+    void run() {
+        // the frame comes first: the trackers take what the main thread leaves
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || (mailbox_ && !paused_); });
+            if (stop_)
+                return;
+            TrackingResult result;
+            result.from = std::move(*mailbox_);
+            mailbox_.reset();
+            const bool quick = result.from.still || (following_ && !result.from.reset);
+            phase_ = quick ? Phase::Quick : Phase::Search;
+            lock.unlock();
+            const auto start = std::chrono::steady_clock::now();
+            result.searched = !quick;
+            work(result.from, true, result.seen);
+            // a page found by a search was found in an older picture: it is followed on to a
+            // newer one (waiting a little for one when none is there yet), so the result it
+            // comes with is as fresh as a followed page's
+            const bool found = !quick && anyFollowing();
+            lock.lock();
+            if (found) {
+                catchingUp_ = true;
+                wake_.wait_for(lock, CatchUpWait, [this] { return stop_ || paused_ || mailbox_; });
+                while (mailbox_ && !paused_ && !stop_ && !mailbox_->reset &&
+                       mailbox_->generation == result.from.generation && anyFollowing()) {
+                    result.from = std::move(*mailbox_);
+                    mailbox_.reset();
+                    phase_ = Phase::Quick;
+                    lock.unlock();
+                    work(result.from, false, result.seen);
+                    lock.lock();
+                }
+                catchingUp_ = false;
+            }
+            result.ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            following_ = anyFollowing();
+            outbox_.push_back(std::move(result));
+            phase_ = Phase::Idle;
+            changed_.notify_all();
+        }
+    }
+
+    bool anyFollowing() const {
+        for (const LoadedDataset& d : datasets_)
+            if (d.tracker->following())
+                return true;
+        return false;
+    }
+
+    void work(const TrackingPicture& picture, bool search,
+              std::vector<std::vector<TargetObservation>>& seen) {
+        seen.resize(datasets_.size());
+        for (size_t id = 0; id < datasets_.size(); ++id) {
+            PageTracker& tracker = *datasets_[id].tracker;
+            try {
+                if (picture.reset)
+                    tracker.reset();
+                // a page followed needs no search unless flow loses it; then the next picture
+                // searches
+                const bool quickOne = tracker.following() && !picture.still;
+                for (TargetObservation& o :
+                     tracker.process(picture.picture, search && !quickOne, picture.still))
+                    seen[id].push_back(std::move(o));
+            } catch (const std::exception& e) {
+                Log::info(std::string("AR tracking failed on a picture: ") + e.what());
+            }
+        }
+    }
+
+    std::vector<LoadedDataset>& datasets_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, changed_;
+    std::optional<TrackingPicture> mailbox_;
+    std::deque<TrackingResult> outbox_;
+    Phase phase_ = Phase::Idle;
+    bool following_ = false;  // the trackers follow a page, as of the last result
+    bool catchingUp_ = false; // a search found one and waits for a newer picture to follow it to
+    bool paused_ = false;
+    bool stop_ = false;
+};
+
 } // namespace
 
 struct ArSystem::Impl {
@@ -53,9 +251,11 @@ struct ArSystem::Impl {
     // pictures
     CameraSource source;              // stills and folders, read here
     std::unique_ptr<LiveCamera> live; // webcams and videos, read on their own thread
-    cv::Mat picture;                  // BGR, row 0 at the top
-    bool still = false;               // the picture will not be followed by others
+    cv::Mat latest;                   // BGR, row 0 at the top: the newest picture
+    bool latestFresh = false;         // not yet given to the trackers
+    bool still = false;               // the newest picture will not be followed by others
     int stillShown = 0;               // times the trackers have seen the still picture
+    cv::Mat picture;                  // the picture drawn, the one the last results came from
     long long processed = 0;
     std::shared_ptr<Texture2D> background;
 
@@ -66,7 +266,7 @@ struct ArSystem::Impl {
     bool announced = false; // found has been delivered for `tracked`
     cv::Matx33d homography;
     cv::Size pageImage;
-    bool observed = false; // the tracker saw `tracked` in the latest picture
+    bool observed = false; // the tracker saw `tracked` in the latest results
 
     // the camera's focal length, learnt from the pages it sees, and the pose that goes with it
     FocalEstimate focal;
@@ -74,21 +274,62 @@ struct ArSystem::Impl {
     CameraPose pose;
     CameraIntrinsics poseCamera;
 
+    // the trackers' thread; declared after `datasets`, so it stops before they go
+    TrackingWorker worker{datasets};
+    long long frame = 0;
+    long long generation = 0;  // new photos so far
+    bool resetPending = false; // the next picture given makes the trackers forget
+    ArSystem::Timing timing;
+
     Camera* camera = nullptr;
 
     void takePicture(cv::Mat bgr, bool isStill) {
-        picture = std::move(bgr);
+        latest = std::move(bgr);
+        latestFresh = true;
         still = isStill;
         stillShown = 0;
-        updateBackground();
         if (isStill) {
             // a new photo is a new view, maybe from another camera: nothing followed or learnt
-            // from the last one carries over
-            for (LoadedDataset& d : datasets)
-                d.tracker->reset();
+            // from the last one carries over, nor what the trackers are still working on
+            resetPending = true;
+            ++generation;
             loseTracked();
             focal.reset();
         }
+    }
+
+    void showPicture(const cv::Mat& bgr) {
+        picture = bgr;
+        updateBackground();
+    }
+
+    void give() {
+        TrackingPicture p;
+        p.picture = latest;
+        p.still = still;
+        p.reset = resetPending;
+        p.generation = generation;
+        p.frame = frame;
+        p.taken = std::chrono::steady_clock::now();
+        resetPending = false;
+        latestFresh = false;
+        if (still)
+            ++stillShown;
+        worker.give(std::move(p));
+    }
+
+    void deliver(TrackingResult& result) {
+        if (result.from.generation != generation)
+            return; // of a photo since replaced
+        ++processed;
+        timing.trackerMs = result.ms;
+        timing.searched = result.searched;
+        timing.latencyFrames = int(frame - result.from.frame);
+        timing.latencyMs = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - result.from.taken)
+                               .count();
+        showPicture(result.from.picture);
+        apply(result.seen);
     }
 
     bool stillAlive(ImageTargetBehaviour* t) const {
@@ -112,17 +353,9 @@ struct ArSystem::Impl {
         announced = false;
     }
 
-    void process() {
-        ++processed;
-        for (size_t id = 0; id < datasets.size(); ++id) {
-            std::vector<TargetObservation> seen;
-            try {
-                seen = datasets[id].tracker->process(picture);
-            } catch (const cv::Exception& e) {
-                Log::info(std::string("AR tracking failed on a picture: ") + e.what());
-                continue;
-            }
-            for (const TargetObservation& o : seen) {
+    void apply(const std::vector<std::vector<TargetObservation>>& results) {
+        for (size_t id = 0; id < results.size() && id < datasets.size(); ++id) {
+            for (const TargetObservation& o : results[id]) {
                 ImageTargetBehaviour* who = behaviourFor(int(id), o.target);
                 if (!who)
                     continue; // a page no target of the open scenes stands for
@@ -293,7 +526,7 @@ void ArSystem::pushPicture(const Image& picture) {
 }
 
 bool ArSystem::hasPicture() const {
-    return !impl_->picture.empty();
+    return !impl_->latest.empty();
 }
 bool ArSystem::liveSourceOpen() const {
     return impl_->live && impl_->live->running();
@@ -361,7 +594,10 @@ bool ArSystem::loadTarget(ImageTargetBehaviour& target) {
         settings.lostAfterFrames = m.config.lostAfterFrames;
         d.tracker = std::make_unique<PageTracker>(d.recognizer, settings);
         id = static_cast<int>(m.datasets.size());
+        // the trackers are the worker's while it has a picture
+        m.worker.pause();
         m.datasets.push_back(std::move(d));
+        m.worker.resume();
         m.datasetByFile[file] = id;
         used = file;
         break;
@@ -387,31 +623,38 @@ bool ArSystem::loadTarget(ImageTargetBehaviour& target) {
 
 void ArSystem::beginFrame() {
     Impl& m = *impl_;
+    ++m.frame;
     for (const std::string& path : Input::droppedFiles()) {
         if (CameraSource::isPictureFile(path))
             pushPictureFile(path);
         else
             Log::info("Dropped file " + path + " is not a picture");
     }
-    bool fresh = false;
     cv::Mat bgr;
-    if (m.live && m.live->take(bgr)) {
+    if (m.live && m.live->take(bgr))
         m.takePicture(std::move(bgr), false);
-        fresh = true;
-    } else if (m.source.isOpen() && m.source.read(bgr)) {
+    else if (m.source.isOpen() && m.source.read(bgr))
         m.takePicture(std::move(bgr), false);
-        fresh = true;
-    }
     if (m.tracked && !m.stillAlive(m.tracked)) {
         m.tracked = nullptr;
         m.announced = false;
+        m.posed = false;
     }
+    // what the trackers made of the pictures given to them, in the order given: a page they
+    // follow is waited for, a search is not
+    m.timing.waitedMs = m.worker.waitForQuick();
+    for (TrackingResult& r : m.worker.takeResults())
+        m.deliver(r);
     // scenes without targets or an AR camera leave the pictures alone
-    bool wanted = !ImageTargetBehaviour::all().empty() || m.findCamera();
-    if (wanted && !m.picture.empty() && (fresh || (m.still && m.stillShown < StillFrames))) {
-        if (m.still)
-            ++m.stillShown;
-        m.process();
+    const bool wanted = !ImageTargetBehaviour::all().empty() || m.findCamera();
+    if (wanted && !m.latest.empty()) {
+        // a new picture replaces one the worker has not started on; a photo is shown again only
+        // once the last showing has been taken up
+        if (m.latestFresh || (m.still && m.stillShown < StillFrames && !m.worker.waiting()))
+            m.give();
+    } else if (!wanted && m.latestFresh) {
+        m.latestFresh = false;
+        m.showPicture(m.latest);
     }
     m.placeCamera();
     if (ImageTargetBehaviour* t = m.tracked) {
@@ -423,6 +666,15 @@ void ArSystem::beginFrame() {
         if (m.tracked == t && m.stillAlive(t))
             t->notifyTracking();
     }
+}
+
+const ArSystem::Timing& ArSystem::timing() const {
+    return impl_->timing;
+}
+
+void ArSystem::finishTracking() {
+    impl_->worker.pause();
+    impl_->worker.resume();
 }
 
 ArSystem* installArSystem(Engine& engine, const ArConfig& config) {

@@ -4,14 +4,22 @@
 //      thread of their own; a still picture or a folder of pictures), or a still picture pushed
 //      by a file dropped on the window, the automation's "camera IMAGE" step or pushPicture();
 //      a pushed picture replaces whatever the camera showed;
-//   2. hands it to the PageTracker of each dataset in use (a still picture only until the
-//      tracker has settled on it), which finds, follows and loses the pages;
-//   3. draws the picture behind the 3D view of the camera object "ARCamera", letterboxed into the
+//   2. takes what the trackers made of the pictures given to them before, and hands them the new
+//      one: the PageTracker of each dataset in use (a still picture only until the tracker has
+//      settled on it) finds, follows and loses the pages on a thread of its own while the frame
+//      goes on. A page followed from picture to picture reaches the scene the frame after its
+//      picture (the frame waits for it if need be); a search for a page takes the frames it
+//      takes without holding any up, and a page it finds is followed on to the newest picture
+//      first. Each result's picture is drawn with it, so the dinosaur and the page agree. A
+//      photo (a still picture) is always waited for, so scripted sessions play the same
+//      everywhere;
+//   3. then, on the main thread and in the order of the pictures:
+//      draws the picture behind the 3D view of the camera object "ARCamera", letterboxed into the
 //      screen, with a projection that matches the picture's field of view, and places that
 //      camera so that the tracked target stays fixed in the world (see ImageTargetBehaviour);
 //      the field of view is learnt from the pages seen (FocalEstimate), so the target's corners
 //      land on the page's corners in the picture whatever camera took it;
-//   4. reports found, lost, and one tracking update per frame to the targets.
+//      reports found, lost, and one tracking update per frame to the targets.
 // One page is tracked at a time; a page the tracker follows stays where it is in the world, and
 // its pose is taken with the size its ImageTargetBehaviour reports.
 //
@@ -66,7 +74,7 @@ public:
     int pictureWidth() const;
     int pictureHeight() const;
     long long picturesProcessed() const;
-    // The picture as drawn behind the scene (null before the first one).
+    // The picture as drawn behind the scene (null before the first one); the size above is its.
     std::shared_ptr<Texture2D> background() const;
     // Where the picture lies on the screen, pixels from the bottom-left.
     Rect pictureScreenRect() const;
@@ -78,6 +86,19 @@ public:
     Camera* arCamera() const;
     // The camera's field of view as the pages seen so far tell it (the configured guess before).
     double estimatedVerticalFovDeg() const;
+
+    // How the trackers' thread keeps up, as of the last result (benchmarks and tests read it).
+    struct Timing {
+        double trackerMs = 0;  // the trackers' time on that picture
+        double waitedMs = 0;   // the main thread's wait for it
+        bool searched = false; // the recognizer was asked
+        int latencyFrames = 0; // frames from taking the picture to its result
+        double latencyMs = 0;
+    };
+    const Timing& timing() const;
+    // Waits until the trackers are done with the picture they have; its result still comes with
+    // the next frame.
+    void finishTracking();
 
 private:
     struct Impl;

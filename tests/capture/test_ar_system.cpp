@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <span>
 #include <thread>
 
 #include "engine/ar/ArStatusDisplay.h"
@@ -196,6 +197,7 @@ TEST_F(ArSystemAlone, NoCameraNoticeUntilAPhotoArrives) {
     ar->pushPicture(toImage(pagePicture(16, 2).rgb));
     engine->step();
     EXPECT_FALSE(notice->activeSelf());
+    engine->step(); // what the tracker made of it comes a frame after the picture
     EXPECT_EQ(ar->trackedTarget(), page);
     EXPECT_TRUE(page->isTracked());
     EXPECT_TRUE(whileTracking->activeSelf());
@@ -207,6 +209,65 @@ TEST_F(ArSystemAlone, NoCameraNoticeUntilAPhotoArrives) {
     EXPECT_FLOAT_EQ(r.x, 160);
     // the pictures' field of view, as far as a page held square tells it
     EXPECT_NEAR(ar->arCamera()->fieldOfView, 60, 1.0);
+}
+
+TEST_F(ArSystemAlone, ResultsComeAFrameAfterTheirPictureInOrderOnTheMainThread) {
+    copyDataset(storage);
+    start();
+    bv::ImageTargetBehaviour* first = target("0");
+    bv::ImageTargetBehaviour* second = target("1");
+    engine->step();
+    std::vector<std::string> heard;
+    bool elsewhere = false;
+    const auto main = std::this_thread::get_id();
+    for (bv::ImageTargetBehaviour* t : {first, second}) {
+        auto note = [&, t](const char* what) {
+            return [&, t, what](bv::ImageTargetBehaviour&) {
+                elsewhere = elsewhere || std::this_thread::get_id() != main;
+                if (heard.empty() || heard.back() != what + t->targetName)
+                    heard.push_back(what + t->targetName);
+            };
+        };
+        t->found.subscribe(note("found "));
+        t->tracking.subscribe(note("tracking "));
+        t->lost.subscribe(note("lost "));
+    }
+    auto drawn = [&]() -> cv::Mat {
+        auto tex = ar->background();
+        if (!tex)
+            return {};
+        std::span<const uint8_t> px = std::as_const(*tex).rawPixels();
+        cv::Mat bottomUp(tex->height(), tex->width(), CV_8UC3, const_cast<uint8_t*>(px.data()));
+        cv::Mat rgb;
+        cv::flip(bottomUp, rgb, 0);
+        return rgb;
+    };
+    auto same = [](const cv::Mat& a, const cv::Mat& b) {
+        return !a.empty() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
+    };
+
+    const cv::Mat a = pagePicture(16, 5).rgb, b = pagePicture(3, 6).rgb;
+    ar->pushPicture(toImage(a));
+    engine->step();
+    EXPECT_TRUE(heard.empty()) << "the tracker is still at it";
+    EXPECT_TRUE(drawn().empty()) << "a picture is drawn with its result";
+    engine->step();
+    EXPECT_TRUE(first->isTracked());
+    EXPECT_EQ(ar->timing().latencyFrames, 1);
+    EXPECT_TRUE(same(drawn(), a));
+
+    ar->pushPicture(toImage(b)); // another photo: the last page goes at once
+    EXPECT_FALSE(first->isTracked());
+    engine->step();
+    EXPECT_FALSE(second->isTracked());
+    EXPECT_TRUE(same(drawn(), a)) << "until its result comes, the last picture stays";
+    engine->step();
+    EXPECT_TRUE(second->isTracked());
+    EXPECT_TRUE(same(drawn(), b));
+    engine->step();
+    EXPECT_EQ(heard, (std::vector<std::string>{"found 0", "tracking 0", "lost 0", "found 1",
+                                               "tracking 1"}));
+    EXPECT_FALSE(elsewhere) << "every report on the main thread";
 }
 
 TEST_F(ArSystemAlone, VideoFileAsTheLiveCamera) {
@@ -225,8 +286,11 @@ TEST_F(ArSystemAlone, VideoFileAsTheLiveCamera) {
     start(video);
     ASSERT_TRUE(ar->liveSourceOpen());
     bv::ImageTargetBehaviour* page = target("1");
-    int found = 0, lost = 0;
-    page->found.subscribe([&](bv::ImageTargetBehaviour&) { ++found; });
+    int found = 0, lost = 0, foundLatency = -1;
+    page->found.subscribe([&](bv::ImageTargetBehaviour&) {
+        ++found;
+        foundLatency = ar->timing().latencyFrames;
+    });
     page->lost.subscribe([&](bv::ImageTargetBehaviour&) { ++lost; });
     // the video plays in real time on its own thread
     for (int i = 0; i < 300 && !page->isTracked(); ++i) {
@@ -241,6 +305,10 @@ TEST_F(ArSystemAlone, VideoFileAsTheLiveCamera) {
     }
     EXPECT_EQ(found, 1) << "followed from picture to picture, not found again";
     EXPECT_EQ(lost, 0);
+    // found in one picture and followed on to a newer one: the pose it is drawn with comes the
+    // frame after that picture, however long the search took
+    EXPECT_EQ(foundLatency, 1);
+    EXPECT_EQ(ar->timing().latencyFrames, 1);
 }
 
 } // namespace
