@@ -248,13 +248,15 @@ int CameraRenderer::render(Camera& camera, unsigned screenFbo, SpriteBatch& spri
     const Color& bg = camera.backgroundColor;
     gl::ClearColor(bg.r, bg.g, bg.b, bg.a);
     gl::ClearDepth(1);
+    // depth and stencil share one buffer: clearing both is a plain fill, while clearing depth
+    // alone makes a software renderer keep every stencil byte (nothing here uses stencil)
     switch (camera.clearFlags) {
     case CameraClearFlags::Skybox:
     case CameraClearFlags::SolidColor:
-        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         break;
     case CameraClearFlags::Depth:
-        gl::Clear(GL_DEPTH_BUFFER_BIT);
+        gl::Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         break;
     case CameraClearFlags::Nothing:
         break;

@@ -143,7 +143,7 @@ void RenderSystem::renderFrame() {
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl::DepthMask(GL_TRUE);
     gl::ClearColor(0, 0, 0, 1);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); // see CameraRenderer
 
     std::vector<Camera*> order;
     for (Camera* c : Camera::all())
@@ -188,6 +188,11 @@ void RenderSystem::renderFrame() {
         Log::info("OpenGL reported error " + std::to_string(e) + " while drawing frame " +
                   std::to_string(framesRendered_));
     }
+}
+
+void RenderSystem::finish() {
+    if (context_)
+        gl::Finish();
 }
 
 bool RenderSystem::readScreen(Texture2D& dest, Rect source, int destX, int destY) {

@@ -44,6 +44,8 @@ public:
     void render() override;
     // Draws and shows one frame now (what render() does), for tools and tests outside a loop.
     void renderFrame();
+    // Waits until everything drawn so far is on its targets (benchmarks time whole frames).
+    void finish();
 
     int width() const { return width_; }
     int height() const { return height_; }
