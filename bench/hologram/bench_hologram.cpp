@@ -2,7 +2,7 @@
 //   HologramFrame      the whole frame: four 512 x 512 views, the 1280 x 720 cross, the buttons
 //   HologramFourViews  the four views alone (the cross's camera and the buttons switched off)
 //   OneView            one 1280 x 720 view of the same dinosaur, as any other mode draws it
-//   WorldFrame         a frame of the world scene, for comparison with the other modes
+//   WorldFrame         a frame of the world scene with that dinosaur owned: an ordinary frame
 // Each iteration is one engine frame followed by a wait for the renderer to finish it.
 //
 // Mesa's software renderer rasterises on worker threads unless LP_NUM_THREADS is 0; this program
@@ -118,6 +118,8 @@ void OneView(benchmark::State& state) {
 }
 
 void WorldFrame(benchmark::State& state) {
+    // the same dinosaur, owned, wandering the park
+    brimvale::PublicValue::SetOnDinos(11, 1);
     if (!run().open("03_World", 120)) {
         state.SkipWithError("no renderer or no world scene");
         return;
