@@ -180,16 +180,28 @@ private:
             const bool found = !quick && anyFollowing();
             lock.lock();
             if (found) {
+                // a picture given while the search ran is followed onto, and then one given
+                // after it, which the next frame has
                 catchingUp_ = true;
-                wake_.wait_for(lock, CatchUpWait, [this] { return stop_ || paused_ || mailbox_; });
-                while (mailbox_ && !paused_ && !stop_ && !mailbox_->reset &&
-                       mailbox_->generation == result.from.generation && anyFollowing()) {
+                const auto searchEnd = std::chrono::steady_clock::now();
+                for (;;) {
+                    phase_ = Phase::Search;
+                    changed_.notify_all();
+                    if (!wake_.wait_for(lock, CatchUpWait,
+                                        [this] { return stop_ || paused_ || mailbox_; }))
+                        break; // the camera has stopped: what there is will do
+                    if (stop_ || paused_ || !mailbox_ || mailbox_->reset ||
+                        mailbox_->generation != result.from.generation || !anyFollowing())
+                        break;
+                    const bool fresh = mailbox_->taken >= searchEnd;
                     result.from = std::move(*mailbox_);
                     mailbox_.reset();
                     phase_ = Phase::Quick;
                     lock.unlock();
                     work(result.from, false, result.seen);
                     lock.lock();
+                    if (fresh)
+                        break;
                 }
                 catchingUp_ = false;
             }
