@@ -1,12 +1,15 @@
 // Wall time from opening the bundle loader to the main menu, with the build's six bundles served
 // from a loopback server: cold (empty cache) and cached. Includes the loader's three-second
 // finishing bar, which the fixed frame time of a headless run plays as 180 quick frames; the
-// Finish benchmark times those frames alone, against as many frames of an idle scene.
+// Frame benchmark times those frames alone, against the same screen without the finish.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/Runtime.h"
@@ -15,20 +18,30 @@
 #include "app/frame/StartCommands.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
 #include "engine/net/AssetBundle.h"
-#include "tests/net/BundleServer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// peak resident memory of this process so far, MB
+double peakRssMB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
 struct Setup {
     fs::path dir = fs::temp_directory_path() / ("bv_bench_bundles_" + std::to_string(::getpid()));
-    std::unique_ptr<bvtest::BundleServer> server;
+    pid_t serverPid = -1;
+    std::string url;
     Setup() {
         fs::remove_all(dir);
         bv::Paths::setAssetDir(BRIMVALE_ASSET_DIR);
@@ -38,8 +51,29 @@ struct Setup {
         bv::Log::setEchoToStderr(false);
         brimvale::registerAllTypes();
         brimvale::loadDinoContent();
-        server = std::make_unique<bvtest::BundleServer>(BRIMVALE_BINARY_DIR "/bundles");
-        brimvale::BundlesLoader::SetCommandLineLocations(server->url(), brimvale::buildBundleVersion());
+        // the server is a process of its own, so this one's memory is the program's alone
+        int out[2];
+        if (::pipe(out) != 0) return;
+        serverPid = ::fork();
+        if (serverPid == 0) {
+            ::dup2(out[1], 1);
+            ::execl(BRIMVALE_BINARY_DIR "/bench/bundles/bundle_server", "bundle_server",
+                    BRIMVALE_BINARY_DIR "/bundles", "0", "300", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char buf[128];
+        ssize_t n = ::read(out[0], buf, sizeof buf - 1);
+        ::close(out[0]);
+        url = std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+        while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+        brimvale::BundlesLoader::SetCommandLineLocations(url, brimvale::buildBundleVersion());
+    }
+    ~Setup() {
+        if (serverPid > 0) {
+            ::kill(serverPid, SIGTERM);
+            ::waitpid(serverPid, nullptr, 0);
+        }
     }
 };
 
@@ -55,11 +89,23 @@ std::unique_ptr<bv::Engine> newEngine() {
     return e;
 }
 
-// frames from the loader's opening to the main menu
-int runLoader(bv::Engine& e) {
+// frames from the loader's opening to the main menu; fetchSeconds gets the wall time until the
+// sixth bundle is open (the rest is the bar's three-second finish)
+int runLoader(bv::Engine& e, double* fetchSeconds = nullptr, double* peakAtFetchEnd = nullptr) {
+    auto t0 = std::chrono::steady_clock::now();
+    bool fetched = false;
     e.scenes().loadScene("BundleLoader");
     for (int f = 1; f < 200000; ++f) {
         e.step();
+        if (!fetched) {
+            auto* g = bv::GameObject::find("BundlesLoader");
+            if (g && g->getComponent<brimvale::BundlesLoader>()->isLastDone) {
+                fetched = true;
+                if (fetchSeconds)
+                    *fetchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                if (peakAtFetchEnd) *peakAtFetchEnd = peakRssMB();
+            }
+        }
         if (e.scenes().sceneByName("01_Main")) return f;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -68,11 +114,15 @@ int runLoader(bv::Engine& e) {
 
 void BM_LoaderToMainMenu(benchmark::State& state) {
     const bool cached = state.range(0) != 0;
-    setup();
+    if (setup().url.empty()) {
+        state.SkipWithError("the bundle server did not start");
+        return;
+    }
     if (cached) {
         auto warm = newEngine();
         runLoader(*warm);
     }
+    double fetchTotal = 0, peakBefore = 0, peakAfter = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bv::AssetBundle::closeAll();
@@ -80,7 +130,10 @@ void BM_LoaderToMainMenu(benchmark::State& state) {
         brimvale::resetAppState();
         auto e = newEngine();
         state.ResumeTiming();
-        if (runLoader(*e) < 0) state.SkipWithError("the main menu did not open");
+        double fetch = 0;
+        if (peakBefore == 0) peakBefore = peakRssMB();
+        if (runLoader(*e, &fetch, peakAfter == 0 ? &peakAfter : nullptr) < 0) state.SkipWithError("the main menu did not open");
+        fetchTotal += fetch;
         state.PauseTiming();
         e.reset();
         state.ResumeTiming();
@@ -88,10 +141,15 @@ void BM_LoaderToMainMenu(benchmark::State& state) {
     std::uintmax_t bytes = 0;
     for (auto& f : fs::directory_iterator(BRIMVALE_BINARY_DIR "/bundles")) bytes += f.file_size();
     state.counters["bundle_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["fetch_s"] = fetchTotal / static_cast<double>(state.iterations());
+    // the first run's peak resident memory before the loader and when its sixth bundle is open
+    state.counters["rss_before_MB"] = peakBefore;
+    state.counters["rss_fetched_MB"] = peakAfter;
 }
 BENCHMARK(BM_LoaderToMainMenu)->Arg(0)->Arg(1)->ArgName("cached")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// one frame of the finish (a waiting check more each frame) against a frame of an idle scene
+// frames of the loader's screen after the sixth bundle: with the finish running (a waiting check
+// more each frame) against the same screen with the loader switched off
 void BM_Frame(benchmark::State& state) {
     const bool finishing = state.range(0) != 0;
     setup();
@@ -99,21 +157,21 @@ void BM_Frame(benchmark::State& state) {
         state.PauseTiming();
         bv::AssetBundle::closeAll();
         auto e = newEngine();
-        if (finishing) {
-            e->scenes().loadScene("BundleLoader");
-            while (true) {
-                e->step();
-                auto* g = bv::GameObject::find("BundlesLoader");
-                if (g && g->getComponent<brimvale::BundlesLoader>()->isLastDone) break;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        } else {
-            e->scenes().createScene("Idle");
+        e->scenes().loadScene("BundleLoader");
+        brimvale::BundlesLoader* loader = nullptr;
+        while (!loader || !loader->isLastDone) {
             e->step();
+            if (auto* g = bv::GameObject::find("BundlesLoader")) loader = g->getComponent<brimvale::BundlesLoader>();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!finishing) {
+            loader->isLastDone = false;
+            loader->stopAllRoutines();
         }
         state.ResumeTiming();
         for (int i = 0; i < 170; ++i) e->step();
         state.PauseTiming();
+        state.counters["routines"] = static_cast<double>(e->routines().count());
         e.reset();
         state.ResumeTiming();
     }
