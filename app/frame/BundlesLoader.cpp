@@ -23,8 +23,8 @@ CommandLine& commandLine() {
 
 using ProgressRoutine = bv::Routine (BundlesLoader::*)(std::shared_ptr<bv::BundleFetch>);
 constexpr std::array<ProgressRoutine, 6> progressRoutines = {
-    &BundlesLoader::ProgressMain,    &BundlesLoader::ProgressAR,
-    &BundlesLoader::ProgressWorld,   &BundlesLoader::ProgressLoading,
+    &BundlesLoader::ProgressMain,     &BundlesLoader::ProgressAR,
+    &BundlesLoader::ProgressWorld,    &BundlesLoader::ProgressLoading,
     &BundlesLoader::ProgressGameTest, &BundlesLoader::ProgressStage};
 
 } // namespace
@@ -36,24 +36,27 @@ const std::array<const char*, 6>& BundlesLoader::BundleNames() {
 }
 
 const std::array<const char*, 6>& BundlesLoader::BundleFileNames() {
-    static const std::array<const char*, 6> names = {
-        "main.bundle",    "ar.bundle",       "world.bundle",
-        "loading.bundle", "gametest.bundle", "stage.bundle"};
+    static const std::array<const char*, 6> names = {"main.bundle",     "ar.bundle",
+                                                     "world.bundle",    "loading.bundle",
+                                                     "gametest.bundle", "stage.bundle"};
     return names;
 }
 
 void BundlesLoader::SetCommandLineLocations(const std::string& url, int version) {
     std::string base = url;
-    while (!base.empty() && base.back() == '/') base.pop_back();
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
     commandLine() = {base, version};
 }
 
 void BundlesLoader::awake() {
     const CommandLine& c = commandLine();
-    if (c.url.empty()) return;
+    if (c.url.empty())
+        return;
     std::array<std::string*, 6> fields = {&pathMain,    &pathAR,       &pathWorld,
                                           &pathLoading, &pathGameTest, &pathStage};
-    for (size_t i = 0; i < fields.size(); ++i) *fields[i] = c.url + "/" + BundleFileNames()[i];
+    for (size_t i = 0; i < fields.size(); ++i)
+        *fields[i] = c.url + "/" + BundleFileNames()[i];
     verBundles = c.version;
 }
 
@@ -64,12 +67,14 @@ const std::string& BundlesLoader::location(int index) const {
 }
 
 void BundlesLoader::start() {
-    if (failurePanel) failurePanel->setActive(false);
+    if (failurePanel)
+        failurePanel->setActive(false);
     startChain();
 }
 
 void BundlesLoader::startChain() {
-    if (chain_ && bv::Engine::current().routines().isRunning(chain_)) return;
+    if (chain_ && bv::Engine::current().routines().isRunning(chain_))
+        return;
     chain_ = startRoutine(FetchChain());
 }
 
@@ -81,7 +86,8 @@ bv::Routine BundlesLoader::FetchChain() {
         if (!fetch->error().empty()) {
             bv::Log::info(fetch->error());
             completeDownLoads[static_cast<size_t>(i)] = false;
-            if (failurePanel) failurePanel->setActive(true);
+            if (failurePanel)
+                failurePanel->setActive(true);
             co_return;
         }
         // the bundle stays open for the run: the engine's open bundles keep it, not this loader
@@ -94,7 +100,8 @@ bv::Routine BundlesLoader::FetchChain() {
 
 bv::Routine BundlesLoader::mirrorProgress(std::shared_ptr<bv::BundleFetch> fetch) {
     while (!fetch->isDone()) {
-        if (slider) slider->setValue(fetch->progress());
+        if (slider)
+            slider->setValue(fetch->progress());
         co_await bv::NextFrame{};
     }
 }
@@ -119,16 +126,19 @@ bv::Routine BundlesLoader::ProgressStage(std::shared_ptr<bv::BundleFetch> flag) 
 }
 
 void BundlesLoader::update() {
-    if (!isLastDone) return;
+    if (!isLastDone)
+        return;
     dTime += bv::Time::deltaTime();
     startRoutine(IsCompleteDownLoadBundles(isLastDone));
 }
 
 bv::Routine BundlesLoader::IsCompleteDownLoadBundles(bool flag) {
-    if (slider) slider->setValue(dTime / 3.0f);
+    if (slider)
+        slider->setValue(dTime / 3.0f);
     co_await bv::WaitSeconds{3.0f};
     bool all = flag;
-    for (bool done : completeDownLoads) all = all && done;
+    for (bool done : completeDownLoads)
+        all = all && done;
     if (all)
         bv::Engine::current().scenes().loadScene("01_Main");
     else
@@ -136,8 +146,10 @@ bv::Routine BundlesLoader::IsCompleteDownLoadBundles(bool flag) {
 }
 
 void BundlesLoader::Retry() {
-    if (failurePanel) failurePanel->setActive(false);
-    if (slider) slider->setValue(0);
+    if (failurePanel)
+        failurePanel->setActive(false);
+    if (slider)
+        slider->setValue(0);
     startChain();
 }
 

@@ -34,7 +34,7 @@ public:
     std::vector<bool> completeDownLoads = std::vector<bool>(6, false);
     bool isLastDone = false;
     float dTime = 0;
-    bv::GameObject* failurePanel = nullptr;   // hidden until a fetch fails
+    bv::GameObject* failurePanel = nullptr; // hidden until a fetch fails
 
     void awake() override;
     void start() override;

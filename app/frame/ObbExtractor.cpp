@@ -25,7 +25,8 @@ bv::Routine ObbExtractor::ExtractObbDatasets() {
         const std::string folder = bv::Paths::privateDir() + "/Vuforia/";
         bv::Paths::ensureDir(folder);
         auto read = bv::WebRequest::get(source);
-        while (!read->isDone()) co_await bv::NextFrame{};
+        while (!read->isDone())
+            co_await bv::NextFrame{};
         Save(*read, folder + name);
         co_await bv::EndOfFrame{};
     }
@@ -39,7 +40,8 @@ void ObbExtractor::Save(const bv::WebRequest& w, const std::string& outputPath) 
         return;
     }
     std::string why;
-    if (!bv::AtomicFile::write(outputPath, w.bytes(), why)) bv::Log::info(why);
+    if (!bv::AtomicFile::write(outputPath, w.bytes(), why))
+        bv::Log::info(why);
     if (bv::Paths::exists(outputPath))
         bv::Log::info("File successfully saved at: " + outputPath);
     else

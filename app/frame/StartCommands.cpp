@@ -34,7 +34,8 @@ std::vector<std::string> assetFiles(const fs::path& root) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file(ec)) out.push_back(fs::relative(it->path(), root, ec).generic_string());
+        if (it->is_regular_file(ec))
+            out.push_back(fs::relative(it->path(), root, ec).generic_string());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -47,8 +48,10 @@ bool parseArgs(const std::vector<std::string>& args, std::string& out, std::stri
         if ((a == "--out" || a == "--assets" || (a == "--version" && version)) &&
             i + 1 < args.size()) {
             const std::string& v = args[++i];
-            if (a == "--out") out = v;
-            else if (a == "--assets") assets = v;
+            if (a == "--out")
+                out = v;
+            else if (a == "--assets")
+                assets = v;
             else {
                 try {
                     *version = std::stoi(v);
@@ -66,13 +69,16 @@ bool parseArgs(const std::vector<std::string>& args, std::string& out, std::stri
         why = "--out is missing";
         return false;
     }
-    if (assets.empty()) assets = bv::Paths::assetDir();
+    if (assets.empty())
+        assets = bv::Paths::assetDir();
     return true;
 }
 
 } // namespace
 
-int buildBundleVersion() { return BRIMVALE_BUNDLE_VERSION; }
+int buildBundleVersion() {
+    return BRIMVALE_BUNDLE_VERSION;
+}
 
 bool buildBundles(const std::string& assetDir, const std::string& outDir, int version,
                   std::string& why, std::vector<std::string>* written) {
@@ -80,7 +86,8 @@ bool buildBundles(const std::string& assetDir, const std::string& outDir, int ve
     std::ifstream in(defs);
     nlohmann::json doc;
     try {
-        if (!in) throw std::runtime_error("cannot be read");
+        if (!in)
+            throw std::runtime_error("cannot be read");
         doc = nlohmann::json::parse(in);
     } catch (const std::exception& e) {
         why = defs.string() + ": " + e.what();
@@ -137,7 +144,8 @@ bool buildBundles(const std::string& assetDir, const std::string& outDir, int ve
             if (!bv::BundleArchive::write(target, name, version, sources, manifest, why))
                 return false;
         }
-        if (written) written->push_back(target);
+        if (written)
+            written->push_back(target);
     }
     return true;
 }
@@ -152,7 +160,8 @@ bool buildExpansionFile(const std::string& assetDir, const std::string& outFile,
         return false;
     }
     std::error_code ec;
-    if (fs::path(outFile).has_parent_path()) fs::create_directories(fs::path(outFile).parent_path(), ec);
+    if (fs::path(outFile).has_parent_path())
+        fs::create_directories(fs::path(outFile).parent_path(), ec);
     return bv::BundleArchive::writeZip(outFile, sources, {}, why);
 }
 
@@ -170,7 +179,8 @@ int runBundlesCommand(const std::vector<std::string>& args) {
         std::cerr << "brimvale bundles: " << why << "\n";
         return 1;
     }
-    for (const std::string& w : written) std::cout << w << "\n";
+    for (const std::string& w : written)
+        std::cout << w << "\n";
     return 0;
 }
 

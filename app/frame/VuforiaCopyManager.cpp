@@ -28,22 +28,26 @@ void VuforiaCopyManager::update() {
         }
         return;
     }
-    if (forGooglePlay && loading) return;
+    if (forGooglePlay && loading)
+        return;
     StartApp();
 }
 
 bv::Routine VuforiaCopyManager::CheckSetUp() {
     const std::vector<std::string> list = paths;
-    for (size_t i = 0; i < list.size(); ++i) co_await PullStreamingAssetFromObb(list[i]);
+    for (size_t i = 0; i < list.size(); ++i)
+        co_await PullStreamingAssetFromObb(list[i]);
     co_await bv::WaitSeconds{1.0f};
     StartApp();
 }
 
 bv::Routine VuforiaCopyManager::PullStreamingAssetFromObb(std::string sapath) {
     const std::string destination = bv::Paths::privateDir() + "/" + sapath;
-    if (bv::Paths::exists(destination) && !replacefiles) co_return;
+    if (bv::Paths::exists(destination) && !replacefiles)
+        co_return;
     auto read = bv::WebRequest::get(bv::WebRequest::streamingAssetsLocation() + "/" + sapath);
-    while (!read->isDone()) co_await bv::NextFrame{};
+    while (!read->isDone())
+        co_await bv::NextFrame{};
     if (!read->error().empty()) {
         bv::Log::info("Error unpacking:" + read->error() + " path: " + read->url());
         co_return;
@@ -51,7 +55,8 @@ bv::Routine VuforiaCopyManager::PullStreamingAssetFromObb(std::string sapath) {
     bv::Log::info("Extracting " + sapath + " to Persistant Data");
     bv::Paths::ensureDir(std::filesystem::path(destination).parent_path().string());
     std::string why;
-    if (!bv::AtomicFile::write(destination, read->bytes(), why)) bv::Log::info(why);
+    if (!bv::AtomicFile::write(destination, read->bytes(), why))
+        bv::Log::info(why);
 }
 
 void VuforiaCopyManager::StartApp() {
@@ -60,7 +65,8 @@ void VuforiaCopyManager::StartApp() {
 }
 
 std::string VuforiaCopyManager::CorrectMoviePath(const std::string& filename) const {
-    if (bv::WebRequest::runsFromExpansionFile()) return bv::Paths::privateDir() + "/" + filename;
+    if (bv::WebRequest::runsFromExpansionFile())
+        return bv::Paths::privateDir() + "/" + filename;
     return bv::Paths::streamingAssetsDir() + "/" + filename;
 }
 

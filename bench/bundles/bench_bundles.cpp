@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <thread>
-#include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/Runtime.h"
@@ -34,7 +34,8 @@ double peakRssMB() {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
 
@@ -53,7 +54,8 @@ struct Setup {
         brimvale::loadDinoContent();
         // the server is a process of its own, so this one's memory is the program's alone
         int out[2];
-        if (::pipe(out) != 0) return;
+        if (::pipe(out) != 0)
+            return;
         serverPid = ::fork();
         if (serverPid == 0) {
             ::dup2(out[1], 1);
@@ -66,7 +68,8 @@ struct Setup {
         ssize_t n = ::read(out[0], buf, sizeof buf - 1);
         ::close(out[0]);
         url = std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-        while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+        while (!url.empty() && (url.back() == '\n' || url.back() == '\r'))
+            url.pop_back();
         brimvale::BundlesLoader::SetCommandLineLocations(url, brimvale::buildBundleVersion());
     }
     ~Setup() {
@@ -102,11 +105,15 @@ int runLoader(bv::Engine& e, double* fetchSeconds = nullptr, double* peakAtFetch
             if (g && g->getComponent<brimvale::BundlesLoader>()->isLastDone) {
                 fetched = true;
                 if (fetchSeconds)
-                    *fetchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                if (peakAtFetchEnd) *peakAtFetchEnd = peakRssMB();
+                    *fetchSeconds =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
+                            .count();
+                if (peakAtFetchEnd)
+                    *peakAtFetchEnd = peakRssMB();
             }
         }
-        if (e.scenes().sceneByName("01_Main")) return f;
+        if (e.scenes().sceneByName("01_Main"))
+            return f;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return -1;
@@ -126,27 +133,37 @@ void BM_LoaderToMainMenu(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         bv::AssetBundle::closeAll();
-        if (!cached) fs::remove_all(setup().dir / "cache");
+        if (!cached)
+            fs::remove_all(setup().dir / "cache");
         brimvale::resetAppState();
         auto e = newEngine();
         state.ResumeTiming();
         double fetch = 0;
-        if (peakBefore == 0) peakBefore = peakRssMB();
-        if (runLoader(*e, &fetch, peakAfter == 0 ? &peakAfter : nullptr) < 0) state.SkipWithError("the main menu did not open");
+        if (peakBefore == 0)
+            peakBefore = peakRssMB();
+        if (runLoader(*e, &fetch, peakAfter == 0 ? &peakAfter : nullptr) < 0)
+            state.SkipWithError("the main menu did not open");
         fetchTotal += fetch;
         state.PauseTiming();
         e.reset();
         state.ResumeTiming();
     }
     std::uintmax_t bytes = 0;
-    for (auto& f : fs::directory_iterator(BRIMVALE_BINARY_DIR "/bundles")) bytes += f.file_size();
+    for (auto& f : fs::directory_iterator(BRIMVALE_BINARY_DIR "/bundles"))
+        bytes += f.file_size();
     state.counters["bundle_MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["fetch_s"] = fetchTotal / static_cast<double>(state.iterations());
     // the first run's peak resident memory before the loader and when its sixth bundle is open
     state.counters["rss_before_MB"] = peakBefore;
     state.counters["rss_fetched_MB"] = peakAfter;
 }
-BENCHMARK(BM_LoaderToMainMenu)->Arg(0)->Arg(1)->ArgName("cached")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LoaderToMainMenu)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("cached")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // frames of the loader's screen after the sixth bundle: with the finish running (a waiting check
 // more each frame) against the same screen with the loader switched off
@@ -161,7 +178,8 @@ void BM_Frame(benchmark::State& state) {
         brimvale::BundlesLoader* loader = nullptr;
         while (!loader || !loader->isLastDone) {
             e->step();
-            if (auto* g = bv::GameObject::find("BundlesLoader")) loader = g->getComponent<brimvale::BundlesLoader>();
+            if (auto* g = bv::GameObject::find("BundlesLoader"))
+                loader = g->getComponent<brimvale::BundlesLoader>();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         if (!finishing) {
@@ -169,7 +187,8 @@ void BM_Frame(benchmark::State& state) {
             loader->stopAllRoutines();
         }
         state.ResumeTiming();
-        for (int i = 0; i < 170; ++i) e->step();
+        for (int i = 0; i < 170; ++i)
+            e->step();
         state.PauseTiming();
         state.counters["routines"] = static_cast<double>(e->routines().count());
         e.reset();
@@ -177,6 +196,12 @@ void BM_Frame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 170);
 }
-BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->ArgName("finishing")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_Frame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("finishing")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 } // namespace

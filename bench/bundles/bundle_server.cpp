@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     bvtest::BundleServer server(argv[1]);
-    if (argc > 2) server.throttle(std::atol(argv[2]));
+    if (argc > 2)
+        server.throttle(std::atol(argv[2]));
     long seconds = argc > 3 ? std::clamp(std::atol(argv[3]), 1L, 600L) : 60;
     std::cout << server.url() << std::endl;
     std::this_thread::sleep_for(std::chrono::seconds(seconds));

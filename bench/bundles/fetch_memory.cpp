@@ -14,7 +14,8 @@ static double peakRssMB() {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
         cached += op->fromCache();
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("six bundles (%d from the cache) in %.3f s; peak resident %.1f MB before, %.1f MB after\n",
-                cached, seconds, before, peakRssMB());
+    std::printf(
+        "six bundles (%d from the cache) in %.3f s; peak resident %.1f MB before, %.1f MB after\n",
+        cached, seconds, before, peakRssMB());
     return 0;
 }

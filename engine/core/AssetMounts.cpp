@@ -9,7 +9,7 @@ namespace {
 
 struct MountState {
     std::mutex mutex;
-    std::vector<std::string> roots;   // newest first
+    std::vector<std::string> roots; // newest first
 };
 
 MountState& mounts() {
@@ -40,13 +40,15 @@ std::string AssetMounts::find(const std::string& relativePath) {
     std::vector<std::string> r;
     {
         std::lock_guard lock(mounts().mutex);
-        if (mounts().roots.empty()) return {};
+        if (mounts().roots.empty())
+            return {};
         r = mounts().roots;
     }
     std::error_code ec;
     for (const std::string& root : r) {
         std::string p = root + "/" + relativePath;
-        if (std::filesystem::is_regular_file(p, ec)) return p;
+        if (std::filesystem::is_regular_file(p, ec))
+            return p;
     }
     return {};
 }

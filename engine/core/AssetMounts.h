@@ -14,7 +14,7 @@ public:
     // twice keeps one entry.
     static void mount(const std::string& root);
     static void unmountAll();
-    static std::vector<std::string> roots();   // newest first
+    static std::vector<std::string> roots(); // newest first
 
     // Full path of the newest mounted copy of an asset-folder relative path; empty when none.
     static std::string find(const std::string& relativePath);

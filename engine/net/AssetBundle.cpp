@@ -40,7 +40,8 @@ void AssetBundle::open(const std::shared_ptr<AssetBundle>& bundle) {
 std::shared_ptr<AssetBundle> AssetBundle::opened(const std::string& location, int version) {
     std::lock_guard lock(openBundles().mutex);
     for (auto& b : openBundles().list)
-        if (b->location() == location && b->version() == version) return b;
+        if (b->location() == location && b->version() == version)
+            return b;
     return nullptr;
 }
 

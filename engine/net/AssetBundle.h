@@ -21,7 +21,7 @@ public:
     int version() const { return version_; }
     const std::string& name() const { return manifest_.name; }
     int contentVersion() const { return manifest_.contentVersion; }
-    const std::string& root() const { return root_; }   // folder of the unpacked files
+    const std::string& root() const { return root_; } // folder of the unpacked files
     const BundleManifest& manifest() const { return manifest_; }
     bool contains(const std::string& path) const;
 

@@ -16,7 +16,8 @@ namespace {
 
 bool syncPath(const std::string& path, int flags) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;

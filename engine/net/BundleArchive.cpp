@@ -22,14 +22,16 @@ constexpr size_t MaxFiles = 100000;
 
 struct ZipCloser {
     void operator()(zip_t* z) const {
-        if (z) zip_discard(z);
+        if (z)
+            zip_discard(z);
     }
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
 struct EntryCloser {
     void operator()(zip_file_t* f) const {
-        if (f) zip_fclose(f);
+        if (f)
+            zip_fclose(f);
     }
 };
 using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
@@ -50,7 +52,8 @@ bool isStoredKind(const std::string& path) {
     static const char* stored[] = {".ogg", ".png", ".jpg", ".jpeg", ".mp4", ".webm", ".zip"};
     for (const char* ext : stored) {
         size_t n = std::char_traits<char>::length(ext);
-        if (path.size() >= n && path.compare(path.size() - n, n, ext) == 0) return true;
+        if (path.size() >= n && path.compare(path.size() - n, n, ext) == 0)
+            return true;
     }
     return false;
 }
@@ -71,7 +74,8 @@ bool readEntry(zip_t* z, const std::string& name, std::uint64_t limit, std::stri
             why = name + " cannot be read (" + zip_file_strerror(f.get()) + ")";
             return false;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         if (out.size() + static_cast<std::uint64_t>(n) > limit) {
             why = name + " is larger than " + std::to_string(limit) + " bytes";
             return false;
@@ -92,10 +96,12 @@ bool isSafeBundlePath(const std::string& path) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                          : slash - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (slash == std::string::npos) break;
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string::npos)
+            break;
         start = slash + 1;
     }
     return true;
@@ -195,7 +201,8 @@ bool BundleArchive::write(const std::string& zipPath, const std::string& name, i
             why = "cannot read " + s.file + ": " + ec.message();
             return false;
         }
-        if (!Sha256::ofFile(s.file, f.sha256, why)) return false;
+        if (!Sha256::ofFile(s.file, f.sha256, why))
+            return false;
         written.files.push_back(std::move(f));
     }
     return writeZip(zipPath, std::move(files), written.toJson(), why);
@@ -209,7 +216,8 @@ bool BundleArchive::writeZip(const std::string& zipPath, std::vector<Source> fil
     {
         std::error_code ec;
         fs::path parent = fs::path(zipPath).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, ec);
+        if (!parent.empty())
+            fs::create_directories(parent, ec);
     }
     int err = 0;
     zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -224,12 +232,13 @@ bool BundleArchive::writeZip(const std::string& zipPath, std::vector<Source> fil
         fs::remove(tmp, ec);
         return false;
     };
-    const time_t fixedTime = 1262304000;   // 2010-01-01: the same bytes from the same content
+    const time_t fixedTime = 1262304000; // 2010-01-01: the same bytes from the same content
     if (!manifestText.empty()) {
         zip_source_t* ms = zip_source_buffer(z, manifestText.data(), manifestText.size(), 0);
         zip_int64_t mi = ms ? zip_file_add(z, ManifestEntry, ms, ZIP_FL_ENC_UTF_8) : -1;
         if (mi < 0) {
-            if (ms) zip_source_free(ms);
+            if (ms)
+                zip_source_free(ms);
             return fail("cannot add the manifest");
         }
         zip_file_set_mtime(z, static_cast<zip_uint64_t>(mi), fixedTime, 0);
@@ -238,23 +247,27 @@ bool BundleArchive::writeZip(const std::string& zipPath, std::vector<Source> fil
         zip_source_t* src = zip_source_file(z, s.file.c_str(), 0, -1);
         zip_int64_t i = src ? zip_file_add(z, s.path.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
         if (i < 0) {
-            if (src) zip_source_free(src);
+            if (src)
+                zip_source_free(src);
             return fail("cannot add " + s.file);
         }
         zip_set_file_compression(z, static_cast<zip_uint64_t>(i),
                                  isStoredKind(s.path) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
         zip_file_set_mtime(z, static_cast<zip_uint64_t>(i), fixedTime, 0);
     }
-    if (zip_close(z) != 0) return fail("cannot write " + tmp);
+    if (zip_close(z) != 0)
+        return fail("cannot write " + tmp);
     return AtomicFile::commit(tmp, zipPath, why);
 }
 
 bool BundleArchive::readManifest(const std::string& zipPath, BundleManifest& out,
                                  std::string& why) {
     ZipPtr z = openZip(zipPath, why);
-    if (!z) return false;
+    if (!z)
+        return false;
     std::string text;
-    if (!readEntry(z.get(), ManifestEntry, MaxManifestBytes, text, why)) return false;
+    if (!readEntry(z.get(), ManifestEntry, MaxManifestBytes, text, why))
+        return false;
     return BundleManifest::parse(text, out, why);
 }
 
@@ -262,12 +275,16 @@ bool BundleArchive::verify(const std::string& zipPath, BundleManifest& manifest,
                            const std::function<bool(float)>& progress,
                            const std::string& extractTo) {
     ZipPtr z = openZip(zipPath, why);
-    if (!z) return false;
+    if (!z)
+        return false;
     std::string text;
-    if (!readEntry(z.get(), ManifestEntry, MaxManifestBytes, text, why)) return false;
-    if (!BundleManifest::parse(text, manifest, why)) return false;
+    if (!readEntry(z.get(), ManifestEntry, MaxManifestBytes, text, why))
+        return false;
+    if (!BundleManifest::parse(text, manifest, why))
+        return false;
     std::uint64_t total = 0, done = 0;
-    for (const BundleFile& f : manifest.files) total += f.size;
+    for (const BundleFile& f : manifest.files)
+        total += f.size;
     std::vector<char> buf(1 << 16);
     for (const BundleFile& f : manifest.files) {
         zip_stat_t st;
@@ -305,16 +322,19 @@ bool BundleArchive::verify(const std::string& zipPath, BundleManifest& manifest,
                 why = f.path + " is damaged (" + zip_file_strerror(in.get()) + ")";
                 return false;
             }
-            if (n == 0) break;
+            if (n == 0)
+                break;
             got += static_cast<std::uint64_t>(n);
             if (got > f.size) {
                 why = f.path + " is longer than its " + std::to_string(f.size) + " bytes";
                 return false;
             }
             hash.update(buf.data(), static_cast<size_t>(n));
-            if (out) out.write(buf.data(), n);
+            if (out)
+                out.write(buf.data(), n);
             done += static_cast<std::uint64_t>(n);
-            if (progress && total && !progress(static_cast<float>(done) / static_cast<float>(total))) {
+            if (progress && total &&
+                !progress(static_cast<float>(done) / static_cast<float>(total))) {
                 why = "the check was stopped";
                 return false;
             }
@@ -335,7 +355,8 @@ bool BundleArchive::verify(const std::string& zipPath, BundleManifest& manifest,
             }
         }
     }
-    if (progress) progress(1.0f);
+    if (progress)
+        progress(1.0f);
     return true;
 }
 

@@ -44,8 +44,8 @@ public:
     // Already compressed files (audio, pictures, video) are stored, the rest deflated; entries are
     // in path order with a fixed time, so the same content gives the same bytes.
     struct Source {
-        std::string path;      // inside the bundle
-        std::string file;      // on disk
+        std::string path; // inside the bundle
+        std::string file; // on disk
     };
     static bool write(const std::string& zipPath, const std::string& name, int contentVersion,
                       std::vector<Source> files, BundleManifest& written, std::string& why);

@@ -20,11 +20,14 @@ constexpr const char* ArchiveName = "bundle.zip";
 constexpr const char* FilesName = "files";
 constexpr const char* StampName = ".manifest-sha256";
 
-std::string locationKey(const std::string& location) { return Sha256::of(location).substr(0, 24); }
+std::string locationKey(const std::string& location) {
+    return Sha256::of(location).substr(0, 24);
+}
 
 std::string readSmallFile(const fs::path& p) {
     std::FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return {};
+    if (!f)
+        return {};
     char buf[128];
     size_t n = std::fread(buf, 1, sizeof buf, f);
     std::fclose(f);
@@ -43,18 +46,21 @@ bool openArchive(const fs::path& dir, const std::string& location, int version,
     const fs::path archive = dir / ArchiveName;
     const fs::path files = dir / FilesName;
     BundleManifest manifest;
-    if (!BundleArchive::readManifest(archive.string(), manifest, why)) return false;
+    if (!BundleArchive::readManifest(archive.string(), manifest, why))
+        return false;
     const std::string stamp = Sha256::of(manifest.toJson());
     const bool unpacked = readSmallFile(files / StampName) == stamp;
     std::string target;
     std::error_code ec;
-    if (!unpacked) target = AtomicFile::temporaryPath((dir / FilesName).string());
+    if (!unpacked)
+        target = AtomicFile::temporaryPath((dir / FilesName).string());
     auto progress = [&](float f) {
         state.setProgress(from + (to - from) * f);
         return !state.cancelled();
     };
     if (!BundleArchive::verify(archive.string(), manifest, why, progress, target)) {
-        if (!target.empty()) fs::remove_all(target, ec);
+        if (!target.empty())
+            fs::remove_all(target, ec);
         return false;
     }
     if (!unpacked) {
@@ -72,7 +78,8 @@ bool openArchive(const fs::path& dir, const std::string& location, int version,
             return false;
         }
     }
-    out.bundle = std::make_shared<AssetBundle>(location, version, files.string(), std::move(manifest));
+    out.bundle =
+        std::make_shared<AssetBundle>(location, version, files.string(), std::move(manifest));
     return true;
 }
 
@@ -88,17 +95,20 @@ std::string fetchWork(const std::string& location, int version, TransferState& s
             out.fromCache = true;
             return {};
         }
-        if (state.cancelled()) return "Fetch of " + location + " was cancelled";
+        if (state.cancelled())
+            return "Fetch of " + location + " was cancelled";
         Log::info("The cached bundle " + location + " (version " + std::to_string(version) +
                   ") is damaged and is fetched again: " + why);
         fs::remove_all(dir, ec);
     }
     fs::create_directories(dir, ec);
-    if (ec) return "Cannot create the bundle cache " + dir.string() + ": " + ec.message();
+    if (ec)
+        return "Cannot create the bundle cache " + dir.string() + ": " + ec.message();
 
     const std::string part = AtomicFile::temporaryPath((dir / ArchiveName).string());
     std::FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f) return "Cannot write the bundle cache " + part;
+    if (!f)
+        return "Cannot write the bundle cache " + part;
     DownloadLimits limits = Download::defaults();
     limits.progressFrom = 0;
     limits.progressTo = 0.9f;
@@ -107,16 +117,20 @@ std::string fetchWork(const std::string& location, int version, TransferState& s
         limits);
     bool flushed = std::fflush(f) == 0;
     std::fclose(f);
-    if (error.empty() && !flushed) error = "Cannot write the bundle cache " + part;
+    if (error.empty() && !flushed)
+        error = "Cannot write the bundle cache " + part;
     if (!error.empty()) {
         fs::remove(part, ec);
+        fs::remove(dir, ec);   // only when empty: nothing else of it is kept
         return error;
     }
     std::string why;
-    if (!AtomicFile::commit(part, (dir / ArchiveName).string(), why)) return why;
+    if (!AtomicFile::commit(part, (dir / ArchiveName).string(), why))
+        return why;
     if (!openArchive(dir, location, version, state, 0.9f, 1, out, why)) {
         fs::remove_all(dir, ec);
-        if (state.cancelled()) return "Fetch of " + location + " was cancelled";
+        if (state.cancelled())
+            return "Fetch of " + location + " was cancelled";
         return "The bundle " + location + " failed its check: " + why;
     }
     // only one version of a location is kept
@@ -141,13 +155,14 @@ std::shared_ptr<BundleFetch> BundleFetch::start(const std::string& location, int
     op->location_ = location;
     op->version_ = version;
     if (auto open = AssetBundle::opened(location, version)) {
-        Transfers::start(op, [](TransferState&) { return std::string(); },
-                         [open](AsyncOperation& o) {
-                             auto& self = static_cast<BundleFetch&>(o);
-                             self.bundle_ = open;
-                             self.fromCache_ = true;
-                             return std::string();
-                         });
+        Transfers::start(
+            op, [](TransferState&) { return std::string(); },
+            [open](AsyncOperation& o) {
+                auto& self = static_cast<BundleFetch&>(o);
+                self.bundle_ = open;
+                self.fromCache_ = true;
+                return std::string();
+            });
         return op;
     }
     auto outcome = std::make_shared<Outcome>();

@@ -47,7 +47,8 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* c = static_cast<Context*>(user);
-    if (c->state->cancelled()) return 1;
+    if (c->state->cancelled())
+        return 1;
     // curl's own low-speed check is coarse while nothing at all arrives; this one is not
     auto t = std::chrono::steady_clock::now();
     if (now != c->lastNow) {
@@ -59,7 +60,8 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     }
     if (total > 0) {
         float f = static_cast<float>(static_cast<double>(now) / static_cast<double>(total));
-        if (f > 1) f = 1;
+        if (f > 1)
+            f = 1;
         const DownloadLimits& l = *c->limits;
         c->state->setProgress(l.progressFrom + (l.progressTo - l.progressFrom) * f);
     }
@@ -90,10 +92,12 @@ void Download::setDefaults(const DownloadLimits& limits) {
 std::string Download::run(const std::string& location, const Sink& sink, TransferState& state,
                           const DownloadLimits& limits) {
     if (!isSupported(location))
-        return "Cannot fetch " + location + ": only file://, http:// and https:// locations are read";
+        return "Cannot fetch " + location +
+               ": only file://, http:// and https:// locations are read";
     initCurlOnce();
     CURL* curl = curl_easy_init();
-    if (!curl) return "Cannot fetch " + location + ": the transfer library did not start";
+    if (!curl)
+        return "Cannot fetch " + location + ": the transfer library did not start";
     Context ctx{&sink, &state, &limits};
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_URL, location.c_str());
@@ -125,11 +129,13 @@ std::string Download::run(const std::string& location, const Sink& sink, Transfe
     if (ctx.tooLarge)
         return "Cannot fetch " + location + ": larger than " + std::to_string(limits.maxBytes) +
                " bytes";
-    if (ctx.sinkFailed) return "Cannot fetch " + location + ": the data could not be stored";
+    if (ctx.sinkFailed)
+        return "Cannot fetch " + location + ": the data could not be stored";
     if (ctx.stalled)
         return "Cannot fetch " + location + ": no data came for " +
                std::to_string(limits.stallSeconds) + " seconds";
-    if (rc == CURLE_ABORTED_BY_CALLBACK) return "Fetch of " + location + " was cancelled";
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        return "Fetch of " + location + " was cancelled";
     if (rc == CURLE_HTTP_RETURNED_ERROR)
         return "Cannot fetch " + location + ": the server answered HTTP " + std::to_string(status);
     std::string why = errorText[0] ? errorText : curl_easy_strerror(rc);

@@ -4,8 +4,12 @@
 
 namespace bv {
 
-TransferSystem::~TransferSystem() { Transfers::cancelAll(); }
+TransferSystem::~TransferSystem() {
+    Transfers::cancelAll();
+}
 
-void TransferSystem::beginFrame() { Transfers::poll(); }
+void TransferSystem::beginFrame() {
+    Transfers::poll();
+}
 
 } // namespace bv

@@ -16,7 +16,7 @@ struct Job {
     Transfers::Completion done;
     std::thread thread;
     std::atomic<bool> finished{false};
-    std::string error;   // written by the worker before `finished`
+    std::string error; // written by the worker before `finished`
 };
 
 struct Registry {
@@ -29,9 +29,11 @@ struct Registry {
             std::lock_guard lock(mutex);
             all.swap(jobs);
         }
-        for (auto& j : all) j->state->cancel();
         for (auto& j : all)
-            if (j->thread.joinable()) j->thread.join();
+            j->state->cancel();
+        for (auto& j : all)
+            if (j->thread.joinable())
+                j->thread.join();
     }
 };
 
@@ -85,12 +87,15 @@ void Transfers::poll() {
             ++i;
         }
     }
-    for (auto& [job, op] : progressing) op->setProgress(job->state->progress());
+    for (auto& [job, op] : progressing)
+        op->setProgress(job->state->progress());
     // completions may start more work: they run outside the lock
     for (auto& j : ended) {
-        if (j->thread.joinable()) j->thread.join();
+        if (j->thread.joinable())
+            j->thread.join();
         std::shared_ptr<AsyncOperation> op = j->op.lock();
-        if (!op || op->isDone()) continue;
+        if (!op || op->isDone())
+            continue;
         std::string error = j->error;
         if (error.empty() && j->done) {
             try {
@@ -109,11 +114,14 @@ void Transfers::poll() {
 void Transfers::waitFor(const std::shared_ptr<AsyncOperation>& op) {
     while (!op->isDone()) {
         poll();
-        if (!op->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!op->isDone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
-void Transfers::cancelAll() { registry().stopAll(); }
+void Transfers::cancelAll() {
+    registry().stopAll();
+}
 
 size_t Transfers::running() {
     std::lock_guard lock(registry().mutex);

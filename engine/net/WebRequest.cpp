@@ -14,17 +14,20 @@ namespace {
 
 std::string readPlainFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return "Cannot read " + path + ": no such file";
+    if (!in)
+        return "Cannot read " + path + ": no such file";
     in.seekg(0, std::ios::end);
     std::streamoff size = in.tellg();
-    if (size < 0) return "Cannot read " + path;
+    if (size < 0)
+        return "Cannot read " + path;
     if (static_cast<std::size_t>(size) > WebRequest::MaxBytes)
         return "Cannot read " + path + ": larger than " + std::to_string(WebRequest::MaxBytes) +
                " bytes";
     in.seekg(0);
     out.resize(static_cast<std::size_t>(size));
     in.read(out.data(), size);
-    if (in.gcount() != size) return "Cannot read " + path + ": read error";
+    if (in.gcount() != size)
+        return "Cannot read " + path + ": read error";
     return {};
 }
 
@@ -32,7 +35,8 @@ std::string readZipEntry(const std::string& archive, const std::string& entry, T
                          std::string& out) {
     int err = 0;
     zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &err);
-    if (!z) return "Cannot open the archive " + archive;
+    if (!z)
+        return "Cannot open the archive " + archive;
     std::unique_ptr<zip_t, void (*)(zip_t*)> guard(z, [](zip_t* p) { zip_discard(p); });
     zip_stat_t s;
     zip_stat_init(&s);
@@ -41,15 +45,19 @@ std::string readZipEntry(const std::string& archive, const std::string& entry, T
     if ((s.valid & ZIP_STAT_SIZE) && s.size > WebRequest::MaxBytes)
         return "Cannot read " + entry + " in " + archive + ": too large";
     zip_file_t* f = zip_fopen(z, entry.c_str(), 0);
-    if (!f) return "Cannot open " + entry + " in the archive " + archive;
+    if (!f)
+        return "Cannot open " + entry + " in the archive " + archive;
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> fguard(f, zip_fclose);
     out.clear();
     char buf[1 << 15];
     for (;;) {
-        if (st.cancelled()) return "Read of " + entry + " was cancelled";
+        if (st.cancelled())
+            return "Read of " + entry + " was cancelled";
         zip_int64_t n = zip_fread(f, buf, sizeof buf);
-        if (n < 0) return entry + " in " + archive + " is damaged";
-        if (n == 0) break;
+        if (n < 0)
+            return entry + " in " + archive + " is damaged";
+        if (n == 0)
+            break;
         if (out.size() + static_cast<std::size_t>(n) > WebRequest::MaxBytes)
             return "Cannot read " + entry + " in " + archive + ": too large";
         out.append(buf, static_cast<std::size_t>(n));
@@ -63,7 +71,8 @@ std::string read(const std::string& url, TransferState& st, std::string& out) {
     static const std::string jar = "jar:file://";
     if (url.rfind(jar, 0) == 0) {
         size_t bang = url.find("!/", jar.size());
-        if (bang == std::string::npos) return "Cannot read " + url + ": no entry after \"!/\"";
+        if (bang == std::string::npos)
+            return "Cannot read " + url + ": no entry after \"!/\"";
         return readZipEntry(url.substr(jar.size(), bang - jar.size()), url.substr(bang + 2), st,
                             out);
     }
@@ -101,7 +110,8 @@ bool WebRequest::runsFromExpansionFile() {
 }
 
 std::string WebRequest::streamingAssetsLocation() {
-    if (runsFromExpansionFile()) return "jar:file://" + Paths::dataPath() + "!/assets";
+    if (runsFromExpansionFile())
+        return "jar:file://" + Paths::dataPath() + "!/assets";
     return Paths::streamingAssetsDir();
 }
 

@@ -43,17 +43,21 @@ protected:
     void startEngine() {
         engine.reset();
         engine = std::make_unique<bv::Engine>();
-        brimvale::installSubsystems(*engine, brimvale::Options{.headless = true, .allowNoRender = true});
+        brimvale::installSubsystems(*engine,
+                                    brimvale::Options{.headless = true, .allowNoRender = true});
         bv::SceneLoader::install();
     }
-    bool open(const std::string& name) const { return engine->scenes().sceneByName(name) != nullptr; }
+    bool open(const std::string& name) const {
+        return engine->scenes().sceneByName(name) != nullptr;
+    }
 
     // Steps frames until pred holds; the frame count, or -1 after maxFrames. Fetches run on
     // threads in real time, so each frame leaves them a moment.
     int stepUntil(const std::function<bool()>& pred, int maxFrames = 3000) {
         for (int f = 1; f <= maxFrames; ++f) {
             engine->step();
-            if (pred()) return f;
+            if (pred())
+                return f;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return -1;

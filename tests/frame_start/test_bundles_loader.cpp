@@ -24,9 +24,11 @@ protected:
         mainScene.insert(mainScene.find("\"objects\": [") + 12, R"({"name": "FromBundle"}, )");
         for (size_t i = 0; i < 6; ++i) {
             std::string name = BundlesLoader::BundleNames()[i];
-            Files files{{"Resources/Notes/" + name + ".txt", "notes of " + name},
-                        {"Resources/Filler/" + name + ".ogg", std::string(3000 * (i + 1), char('a' + i))}};
-            if (name == "main") files["scenes/01_Main.json"] = mainScene;
+            Files files{
+                {"Resources/Notes/" + name + ".txt", "notes of " + name},
+                {"Resources/Filler/" + name + ".ogg", std::string(3000 * (i + 1), char('a' + i))}};
+            if (name == "main")
+                files["scenes/01_Main.json"] = mainScene;
             makeBundle(BundlesLoader::BundleFileNames()[i], name, files);
         }
         server = std::make_unique<BundleServer>(served.string());
@@ -44,7 +46,8 @@ protected:
         }
         bv::BundleManifest m;
         std::string why;
-        ASSERT_TRUE(bv::BundleArchive::write((served / file).string(), name, 1, sources, m, why)) << why;
+        ASSERT_TRUE(bv::BundleArchive::write((served / file).string(), name, 1, sources, m, why))
+            << why;
     }
     BundlesLoader* loader() const {
         bv::GameObject* g = bv::GameObject::find("BundlesLoader");
@@ -68,7 +71,8 @@ TEST_F(BundlesLoaderTest, FetchesTheSixThenFillsTheBarAndOpensTheMainMenu) {
     int fetched = stepUntil([&] { return loader()->isLastDone; });
     ASSERT_GT(fetched, 0);
     EXPECT_EQ(flags(), std::vector<bool>(6, true));
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(requestsOf(i), 1) << i;
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(requestsOf(i), 1) << i;
 
     // three seconds of a climbing bar, then the main menu from the bundle
     bv::Slider* bar = loader()->slider;
@@ -108,7 +112,8 @@ TEST_F(BundlesLoaderTest, FetchesTheSixThenFillsTheBarAndOpensTheMainMenu) {
     startEngine();
     openLoader(2);
     ASSERT_GT(stepUntil([&] { return loader()->isLastDone; }), 0);
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(requestsOf(i), 2) << i;
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(requestsOf(i), 2) << i;
 }
 
 TEST_F(BundlesLoaderTest, AFailedFourthFetchStopsTheChainUntilRetried) {
@@ -126,33 +131,38 @@ TEST_F(BundlesLoaderTest, AFailedFourthFetchStopsTheChainUntilRetried) {
         m.files.push_back({"Resources/Notes/loading.txt", 16, bv::Sha256::of("other notes of ld")});
         writeText(work / "src/bad/Resources/Notes/loading.txt", "notes of loading");
         std::string why;
-        ASSERT_TRUE(bv::BundleArchive::writeZip(
-            (served / "loading.bundle").string(),
-            {{"Resources/Notes/loading.txt", (work / "src/bad/Resources/Notes/loading.txt").string()}},
-            m.toJson(), why));
+        ASSERT_TRUE(
+            bv::BundleArchive::writeZip((served / "loading.bundle").string(),
+                                        {{"Resources/Notes/loading.txt",
+                                          (work / "src/bad/Resources/Notes/loading.txt").string()}},
+                                        m.toJson(), why));
     };
-    for (const Case& c : {Case{"not found", [&] { server->fail("loading.bundle", 404); }, "HTTP 404"},
-                          Case{"dropped", [&] { server->dropHalfway("loading.bundle"); }, "transfer closed"},
-                          Case{"stalled", [&] { server->stallHalfway("loading.bundle"); }, "no data came"},
-                          Case{"wrong checksum", wrongChecksum, "failed its check"}}) {
+    for (const Case& c :
+         {Case{"not found", [&] { server->fail("loading.bundle", 404); }, "HTTP 404"},
+          Case{"dropped", [&] { server->dropHalfway("loading.bundle"); }, "transfer closed"},
+          Case{"stalled", [&] { server->stallHalfway("loading.bundle"); }, "no data came"},
+          Case{"wrong checksum", wrongChecksum, "failed its check"}}) {
         SCOPED_TRACE(c.what);
         bv::AssetBundle::closeAll();
         fs::remove_all(cache);
         startEngine();
         int before[6];
-        for (size_t i = 0; i < 6; ++i) before[i] = requestsOf(i);
+        for (size_t i = 0; i < 6; ++i)
+            before[i] = requestsOf(i);
         c.breakIt();
         bv::LogCapture log;
         openLoader(1);
         bv::GameObject* panel = bv::GameObject::find("Canvas/FailurePanel");
         EXPECT_EQ(panel, nullptr) << "hidden while fetching";
-        ASSERT_GT(stepUntil([&] { return bv::GameObject::find("Canvas/FailurePanel") != nullptr; }), 0);
+        ASSERT_GT(stepUntil([&] { return bv::GameObject::find("Canvas/FailurePanel") != nullptr; }),
+                  0);
         EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, false, false, false}));
-        EXPECT_TRUE(log.containsSubstring(c.logged)) << (log.lines().empty() ? "" : log.lines().back());
+        EXPECT_TRUE(log.containsSubstring(c.logged))
+            << (log.lines().empty() ? "" : log.lines().back());
         EXPECT_EQ(requestsOf(4), before[4]) << "the stage play bundle is not asked for";
         EXPECT_EQ(requestsOf(5), before[5]) << "nor the stage selection bundle";
         // it does not move on by itself
-        engine->run(240);   // longer than the three seconds of a finish
+        engine->run(240); // longer than the three seconds of a finish
         EXPECT_FALSE(loader()->isLastDone);
         EXPECT_FALSE(open("01_Main"));
 
@@ -160,10 +170,13 @@ TEST_F(BundlesLoaderTest, AFailedFourthFetchStopsTheChainUntilRetried) {
         server->heal();
         fs::copy_file(work / "loading.good", served / "loading.bundle",
                       fs::copy_options::overwrite_existing);
-        bv::GameObject::find("Canvas/FailurePanel/RetryButton")->getComponent<bv::Button>()->press();
+        bv::GameObject::find("Canvas/FailurePanel/RetryButton")
+            ->getComponent<bv::Button>()
+            ->press();
         EXPECT_EQ(bv::GameObject::find("Canvas/FailurePanel"), nullptr);
         ASSERT_GT(stepUntil([&] { return open("01_Main"); }), 0);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(requestsOf(i), before[i] + 1) << i;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(requestsOf(i), before[i] + 1) << i;
         EXPECT_EQ(requestsOf(4), before[4] + 1);
     }
 }

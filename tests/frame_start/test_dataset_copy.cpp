@@ -19,9 +19,9 @@ const std::vector<std::string> datasetFiles = {
 
 class DatasetCopyTest : public StartFixture {
 protected:
-    fs::path packaged = work / "packaged";   // what goes into the expansion file
+    fs::path packaged = work / "packaged"; // what goes into the expansion file
     fs::path obb = work / "main.1.org.brimvale.obb";
-    fs::path storage = dir;                  // private storage
+    fs::path storage = dir; // private storage
 
     void SetUp() override {
         StartFixture::SetUp();
@@ -31,7 +31,8 @@ protected:
     void makeExpansionFile(const std::string& tag, const std::string& leaveOut = {}) {
         fs::remove_all(packaged);
         for (const std::string& f : datasetFiles)
-            if (f != leaveOut) writeText(packaged / "StreamingAssets" / f, tag + " " + f);
+            if (f != leaveOut)
+                writeText(packaged / "StreamingAssets" / f, tag + " " + f);
         writeText(packaged / "StreamingAssets/MovieSamples/Demo.mp4", "video");
         std::string why;
         ASSERT_TRUE(brimvale::buildExpansionFile(packaged.string(), obb.string(), why)) << why;
@@ -53,7 +54,8 @@ protected:
     bool leftovers() const {
         std::error_code ec;
         for (auto& e : fs::recursive_directory_iterator(storage / "Vuforia", ec))
-            if (e.path().string().find(".tmp-") != std::string::npos) return true;
+            if (e.path().string().find(".tmp-") != std::string::npos)
+                return true;
         return false;
     }
 };
@@ -82,7 +84,9 @@ TEST_F(DatasetCopyTest, FirstStartCopiesTheFourFilesThenSecondStartKeepsThem) {
     {
         bv::LogCapture log;
         openCopyScene(true, false);
-        int lastCopy = stepUntil([&] { return log.count("Extracting " + datasetFiles[3] + " to Persistant Data") == 1; });
+        int lastCopy = stepUntil([&] {
+            return log.count("Extracting " + datasetFiles[3] + " to Persistant Data") == 1;
+        });
         ASSERT_GT(lastCopy, 0);
         for (const std::string& f : datasetFiles) {
             EXPECT_TRUE(log.contains("Extracting " + f + " to Persistant Data")) << f;
@@ -109,7 +113,8 @@ TEST_F(DatasetCopyTest, FirstStartCopiesTheFourFilesThenSecondStartKeepsThem) {
     bv::LogCapture log;
     openCopyScene(true, true);
     ASSERT_GT(stepUntil([&] { return open("01_Main"); }), 0);
-    for (const std::string& f : datasetFiles) EXPECT_EQ(copied(f), "second " + f);
+    for (const std::string& f : datasetFiles)
+        EXPECT_EQ(copied(f), "second " + f);
 }
 
 TEST_F(DatasetCopyTest, AMissingSourceIsSkippedAndTheOthersAreCopied) {
@@ -124,7 +129,8 @@ TEST_F(DatasetCopyTest, AMissingSourceIsSkippedAndTheOthersAreCopied) {
         << (log.lines().empty() ? "" : log.lines().front());
     EXPECT_FALSE(fs::exists(storage / datasetFiles[2]));
     EXPECT_EQ(log.count("Extracting " + datasetFiles[2] + " to Persistant Data"), 0u);
-    for (size_t i : {0, 1, 3}) EXPECT_EQ(copied(datasetFiles[i]), "first " + datasetFiles[i]);
+    for (size_t i : {0, 1, 3})
+        EXPECT_EQ(copied(datasetFiles[i]), "first " + datasetFiles[i]);
 }
 
 TEST_F(DatasetCopyTest, PhoneWithoutTheExpansionFileGoesOnWithTheShippedDatasets) {
@@ -154,7 +160,8 @@ TEST_F(DatasetCopyTest, ObbExtractorCopiesOnPhonesOnlyAndNeverWritesAFailedRead)
         EXPECT_TRUE(PublicValue::isFirstMain);
         for (size_t i : {0, 1}) {
             EXPECT_EQ(copied(datasetFiles[i]), "first " + datasetFiles[i]);
-            EXPECT_TRUE(log.contains("File successfully saved at: " + (storage / datasetFiles[i]).string()));
+            EXPECT_TRUE(log.contains("File successfully saved at: " +
+                                     (storage / datasetFiles[i]).string()));
         }
         EXPECT_FALSE(fs::exists(storage / datasetFiles[2])) << "only the main dataset";
     }
@@ -166,7 +173,8 @@ TEST_F(DatasetCopyTest, ObbExtractorCopiesOnPhonesOnlyAndNeverWritesAFailedRead)
         ASSERT_GT(stepUntil([&] { return open("00_Init"); }), 0);
         EXPECT_EQ(copied(datasetFiles[0]), "first " + datasetFiles[0]);
         EXPECT_TRUE(log.containsSubstring("Error unpacking:"));
-        EXPECT_FALSE(log.contains("File successfully saved at: " + (storage / datasetFiles[0]).string()));
+        EXPECT_FALSE(
+            log.contains("File successfully saved at: " + (storage / datasetFiles[0]).string()));
         EXPECT_EQ(copied(datasetFiles[1]), "second " + datasetFiles[1]) << "rewritten every start";
         EXPECT_FALSE(leftovers());
     }

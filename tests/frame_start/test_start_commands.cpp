@@ -33,7 +33,8 @@ protected:
         std::string why;
         EXPECT_TRUE(bv::BundleArchive::verify(bundle.string(), m, why)) << why;
         std::vector<std::string> out;
-        for (auto& f : m.files) out.push_back(f.path);
+        for (auto& f : m.files)
+            out.push_back(f.path);
         return out;
     }
 };
@@ -54,7 +55,7 @@ TEST_F(StartCommandsTest, BundlesHoldWhatTheirListsNameAndAreRemadeOnlyOnChange)
     stamp = fs::last_write_time(dir / "out/main.bundle");
     ASSERT_TRUE(brimvale::buildBundles(assets.string(), (dir / "out").string(), 4, why)) << why;
     EXPECT_EQ(fs::last_write_time(dir / "out/main.bundle"), stamp) << "unchanged content";
-    writeText(assets / "Resources/Music/General.ogg", "MUSIC");   // same size, other bytes
+    writeText(assets / "Resources/Music/General.ogg", "MUSIC"); // same size, other bytes
     ASSERT_TRUE(brimvale::buildBundles(assets.string(), (dir / "out").string(), 4, why)) << why;
     EXPECT_NE(fs::last_write_time(dir / "out/main.bundle"), stamp);
 
@@ -66,7 +67,8 @@ TEST_F(StartCommandsTest, BundlesHoldWhatTheirListsNameAndAreRemadeOnlyOnChange)
 
 TEST_F(StartCommandsTest, ExpansionFileHoldsTheStreamingAssetsUnderAssets) {
     std::string why;
-    ASSERT_TRUE(brimvale::buildExpansionFile(assets.string(), (dir / "main.obb").string(), why)) << why;
+    ASSERT_TRUE(brimvale::buildExpansionFile(assets.string(), (dir / "main.obb").string(), why))
+        << why;
     bv::BundleManifest m;
     EXPECT_FALSE(bv::BundleArchive::readManifest((dir / "main.obb").string(), m, why))
         << "a plain zip, no manifest";

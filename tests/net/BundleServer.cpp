@@ -33,56 +33,58 @@ BundleServer::BundleServer(std::string folder) : impl_(std::make_unique<Impl>())
     Impl* m = impl_.get();
     m->folder = std::move(folder);
     m->server.set_keep_alive_max_count(1);
-    m->server.Get(R"(/([A-Za-z0-9_.\-]+))", [m](const httplib::Request& req,
-                                               httplib::Response& res) {
-        const std::string file = req.matches[1];
-        Mode mode = Mode::Normal;
-        int status = 404;
-        long rate = 0;
-        {
-            std::lock_guard lock(m->mutex);
-            ++m->counts[file];
-            if (auto it = m->modes.find(file); it != m->modes.end()) {
-                mode = it->second.first;
-                status = it->second.second;
+    m->server.Get(
+        R"(/([A-Za-z0-9_.\-]+))", [m](const httplib::Request& req, httplib::Response& res) {
+            const std::string file = req.matches[1];
+            Mode mode = Mode::Normal;
+            int status = 404;
+            long rate = 0;
+            {
+                std::lock_guard lock(m->mutex);
+                ++m->counts[file];
+                if (auto it = m->modes.find(file); it != m->modes.end()) {
+                    mode = it->second.first;
+                    status = it->second.second;
+                }
+                rate = m->rate;
             }
-            rate = m->rate;
-        }
-        std::ifstream in(m->folder + "/" + file, std::ios::binary);
-        if (mode == Mode::Fail || !in) {
-            res.status = mode == Mode::Fail ? status : 404;
-            res.set_content("not here", "text/plain");
-            return;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto body = std::make_shared<std::string>(ss.str());
-        const size_t half = body->size() / 2;
-        res.set_content_provider(
-            body->size(), "application/octet-stream",
-            [m, body, mode, rate, half](size_t offset, size_t length, httplib::DataSink& sink) {
-                if ((mode == Mode::Stall || mode == Mode::Drop) && offset >= half) {
-                    if (mode == Mode::Stall) {
-                        std::unique_lock lock(m->mutex);
-                        m->released.wait_for(lock, Impl::MaxStall, [m] { return m->stopping; });
+            std::ifstream in(m->folder + "/" + file, std::ios::binary);
+            if (mode == Mode::Fail || !in) {
+                res.status = mode == Mode::Fail ? status : 404;
+                res.set_content("not here", "text/plain");
+                return;
+            }
+            std::stringstream ss;
+            ss << in.rdbuf();
+            auto body = std::make_shared<std::string>(ss.str());
+            const size_t half = body->size() / 2;
+            res.set_content_provider(
+                body->size(), "application/octet-stream",
+                [m, body, mode, rate, half](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if ((mode == Mode::Stall || mode == Mode::Drop) && offset >= half) {
+                        if (mode == Mode::Stall) {
+                            std::unique_lock lock(m->mutex);
+                            m->released.wait_for(lock, Impl::MaxStall, [m] { return m->stopping; });
+                        }
+                        return false; // the connection closes short of the length it announced
                     }
-                    return false;   // the connection closes short of the length it announced
-                }
-                size_t n = std::min(length, size_t(16384));
-                if (mode != Mode::Normal) n = std::min(n, half - offset);
-                if (rate > 0) {
-                    n = std::min(n, static_cast<size_t>(std::max(1L, rate / 20)));
-                    std::unique_lock lock(m->mutex);
-                    if (m->released.wait_for(lock, std::chrono::milliseconds(50),
-                                             [m] { return m->stopping; }))
-                        return false;
-                }
-                return sink.write(body->data() + offset, n);
-            });
-    });
+                    size_t n = std::min(length, size_t(16384));
+                    if (mode != Mode::Normal)
+                        n = std::min(n, half - offset);
+                    if (rate > 0) {
+                        n = std::min(n, static_cast<size_t>(std::max(1L, rate / 20)));
+                        std::unique_lock lock(m->mutex);
+                        if (m->released.wait_for(lock, std::chrono::milliseconds(50),
+                                                 [m] { return m->stopping; }))
+                            return false;
+                    }
+                    return sink.write(body->data() + offset, n);
+                });
+        });
     m->port = m->server.bind_to_any_port("127.0.0.1");
     m->thread = std::thread([m] { m->server.listen_after_bind(); });
-    while (!m->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!m->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 BundleServer::~BundleServer() {
@@ -92,10 +94,13 @@ BundleServer::~BundleServer() {
     }
     impl_->released.notify_all();
     impl_->server.stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
+    if (impl_->thread.joinable())
+        impl_->thread.join();
 }
 
-std::string BundleServer::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string BundleServer::url() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
 
 int BundleServer::requests(const std::string& file) const {
     std::lock_guard lock(impl_->mutex);
@@ -106,7 +111,8 @@ int BundleServer::requests(const std::string& file) const {
 int BundleServer::totalRequests() const {
     std::lock_guard lock(impl_->mutex);
     int n = 0;
-    for (auto& [file, count] : impl_->counts) n += count;
+    for (auto& [file, count] : impl_->counts)
+        n += count;
     return n;
 }
 

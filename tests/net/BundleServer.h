@@ -16,15 +16,15 @@ public:
     BundleServer(const BundleServer&) = delete;
     BundleServer& operator=(const BundleServer&) = delete;
 
-    std::string url() const;                          // "http://127.0.0.1:PORT"
-    int requests(const std::string& file) const;      // e.g. requests("main.bundle")
+    std::string url() const;                     // "http://127.0.0.1:PORT"
+    int requests(const std::string& file) const; // e.g. requests("main.bundle")
     int totalRequests() const;
 
     void fail(const std::string& file, int status = 404);
-    void stallHalfway(const std::string& file);       // half the body, then nothing
-    void dropHalfway(const std::string& file);        // half the body, then the connection closes
-    void throttle(long bytesPerSecond);               // every file at this rate (0: full speed)
-    void heal();                                      // everything served normally again
+    void stallHalfway(const std::string& file); // half the body, then nothing
+    void dropHalfway(const std::string& file);  // half the body, then the connection closes
+    void throttle(long bytesPerSecond);         // every file at this rate (0: full speed)
+    void heal();                                // everything served normally again
 
 private:
     struct Impl;

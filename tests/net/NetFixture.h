@@ -18,7 +18,7 @@
 namespace bvtest {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;   // path in the bundle -> content
+using Files = std::map<std::string, std::string>; // path in the bundle -> content
 
 inline void writeText(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
@@ -44,7 +44,7 @@ protected:
         bv::Paths::setCacheDir(cache.string());
         bv::AssetBundle::closeAll();
         bv::DownloadLimits limits;
-        limits.stallSeconds = 1;   // a stalled server is given up quickly
+        limits.stallSeconds = 1; // a stalled server is given up quickly
         bv::Download::setDefaults(limits);
     }
     void TearDown() override {
@@ -91,9 +91,9 @@ protected:
         m.name = "raw";
         m.contentVersion = 1;
         for (const auto& [path, text] : files)
-            m.files.push_back({path, text.size(),
-                               path == wrongChecksumOf ? bv::Sha256::of(text + "x")
-                                                       : bv::Sha256::of(text)});
+            m.files.push_back(
+                {path, text.size(),
+                 path == wrongChecksumOf ? bv::Sha256::of(text + "x") : bv::Sha256::of(text)});
         return m.toJson();
     }
 };

@@ -22,9 +22,10 @@ TEST_F(BundleArchiveTest, WrittenBundleVerifiesAndUnpacksItsFiles) {
     EXPECT_EQ(m.name, "main");
     EXPECT_EQ(m.contentVersion, 7);
     ASSERT_EQ(m.files.size(), 2u);
-    EXPECT_EQ(m.files[0].path, "Resources/Music/General.ogg");   // in path order
+    EXPECT_EQ(m.files[0].path, "Resources/Music/General.ogg"); // in path order
     EXPECT_EQ(m.files[0].size, 5000u);
-    for (const auto& [path, text] : files) EXPECT_EQ(readText(dir / "out" / path), text);
+    for (const auto& [path, text] : files)
+        EXPECT_EQ(readText(dir / "out" / path), text);
 
     // the same content gives the same bytes
     fs::path again = makeBundle("again.bundle", "main", files, 7);
@@ -46,14 +47,14 @@ TEST_F(BundleArchiveTest, DamagedBundlesAreRefusedWithTheReason) {
     futureFormat.replace(futureFormat.find("\"format\": 1"), 11, "\"format\": 2");
     std::string missing = manifestFor({{"scenes/a.json", "{}"}, {"scenes/gone.json", "{}"}});
     std::string longer = manifestFor({{"scenes/a.json", "{"}, {"Resources/b.txt", "bee"}});
-    for (const Case& c : {Case{"checksum", manifestFor(files, "Resources/b.txt"),
-                               "checksum of Resources/b.txt"},
-                          Case{"unsafe", unsafe.toJson(), "unsafe path"},
-                          Case{"format", futureFormat, "format version 2"},
-                          Case{"missing", missing, "lacks scenes/gone.json"},
-                          Case{"size", longer, "scenes/a.json has 2 bytes, not 1"},
-                          Case{"manifest", "{not json", "not valid JSON"},
-                          Case{"no manifest", "", "no manifest.json"}}) {
+    for (const Case& c :
+         {Case{"checksum", manifestFor(files, "Resources/b.txt"), "checksum of Resources/b.txt"},
+          Case{"unsafe", unsafe.toJson(), "unsafe path"},
+          Case{"format", futureFormat, "format version 2"},
+          Case{"missing", missing, "lacks scenes/gone.json"},
+          Case{"size", longer, "scenes/a.json has 2 bytes, not 1"},
+          Case{"manifest", "{not json", "not valid JSON"},
+          Case{"no manifest", "", "no manifest.json"}}) {
         fs::path bundle = makeRawBundle(c.name + ".bundle", files, c.manifest);
         bv::BundleManifest m;
         std::string why;
@@ -65,7 +66,8 @@ TEST_F(BundleArchiveTest, DamagedBundlesAreRefusedWithTheReason) {
     }
 
     // cut short, as a dropped download leaves it
-    fs::path whole = makeBundle("whole.bundle", "whole", {{"Resources/big.bin", std::string(200000, 'z')}});
+    fs::path whole =
+        makeBundle("whole.bundle", "whole", {{"Resources/big.bin", std::string(200000, 'z')}});
     std::string bytes = readText(whole);
     writeText(dir / "cut.bundle", bytes.substr(0, bytes.size() / 2));
     bv::BundleManifest m;
@@ -77,7 +79,7 @@ TEST_F(BundleArchiveTest, DamagedBundlesAreRefusedWithTheReason) {
 TEST(BundlePath, OnlyPathsThatStayInsideTheFolder) {
     for (const char* ok : {"scenes/01_Main.json", "Resources/Dinos/00_Brachiosaurus.glb", "a"})
         EXPECT_TRUE(bv::isSafeBundlePath(ok)) << ok;
-    for (const char* bad : {"", "/etc/passwd", "../x", "a/../../x", "a/./b", "a//b", "a\\b",
-                            "C:/x", "dir/"})
+    for (const char* bad :
+         {"", "/etc/passwd", "../x", "a/../../x", "a/./b", "a//b", "a\\b", "C:/x", "dir/"})
         EXPECT_FALSE(bv::isSafeBundlePath(bad)) << bad;
 }

@@ -107,9 +107,11 @@ TEST_F(BundleFetchTest, FailedFetchesAreErrorTextsAndLeaveNothingOpen) {
     };
     for (const Case& c : {
              Case{"gone.bundle", "HTTP 404", [] {}},
-             Case{"main.bundle", "no data came for 1 seconds", [&] { server.stallHalfway("main.bundle"); }},
+             Case{"main.bundle", "no data came for 1 seconds",
+                  [&] { server.stallHalfway("main.bundle"); }},
              Case{"main.bundle", "transfer closed", [&] { server.dropHalfway("main.bundle"); }},
-             Case{"bad.bundle", "failed its check: the checksum of Resources/Notes/Hello.txt", [] {}},
+             Case{"bad.bundle", "failed its check: the checksum of Resources/Notes/Hello.txt",
+                  [] {}},
          }) {
         c.arrange();
         const std::string location = server.url() + "/" + c.file;

@@ -22,7 +22,8 @@ protected:
 
 TEST_F(WebRequestTest, ReadsEveryKindOfLocation) {
     writeText(served / "data.dat", "dataset bytes");
-    std::vector<bv::BundleArchive::Source> inside{{"assets/Vuforia/data.dat", (served / "data.dat").string()}};
+    std::vector<bv::BundleArchive::Source> inside{
+        {"assets/Vuforia/data.dat", (served / "data.dat").string()}};
     std::string why;
     ASSERT_TRUE(bv::BundleArchive::writeZip((dir / "main.obb").string(), inside, {}, why)) << why;
     BundleServer server(served.string());
