@@ -38,7 +38,7 @@ void ScenesManager::update() {
     fTime += bv::Time::deltaTime() * 5.0f;
     int k = static_cast<int>(fTime) % 3;
     static const char* dots[] = {".", "..", "..."};
-    if (loading) loading->setText(loadingStr + dots[k]);
+    if (bv::Label* label = loading) label->setText(loadingStr + dots[k]);
 }
 
 bv::Routine ScenesManager::StartLoad(std::string strSceneName) {
@@ -61,7 +61,7 @@ bv::Routine ScenesManager::StartLoad(std::string strSceneName) {
         }
     } catch (...) {
     }
-    if (rootObj) bv::GameObject::destroy(rootObj);
+    if (bv::GameObject* root = rootObj) bv::GameObject::destroy(root);
     // the scene stays open after its screen is gone: the caption goes with the screen
     rootObj = nullptr;
     loading = nullptr;

@@ -16,15 +16,17 @@ namespace brimvale {
 // Scene number of the loading pass to its target scene; empty for numbers without one.
 std::string sceneNameForNumber(int number);
 
+// The label and the screen are removed while this controller lives on, so it holds them by
+// checked references: the caption stops when its label is gone.
 class ScenesManager : public bv::Component {
 public:
-    bv::GameObject* label1 = nullptr;
-    bv::GameObject* label2 = nullptr;
-    bv::GameObject* label3 = nullptr;
-    bv::GameObject* rootObj = nullptr;
+    bv::Ref<bv::GameObject> label1;
+    bv::Ref<bv::GameObject> label2;
+    bv::Ref<bv::GameObject> label3;
+    bv::Ref<bv::GameObject> rootObj;
     bool isLoaded = false;
     std::string loadingStr;
-    bv::Label* loading = nullptr;
+    bv::Ref<bv::Label> loading;
     float fTime = 0;
 
     void onEnable() override;

@@ -3,6 +3,8 @@
 #include "engine/ar/DatasetBuilder.h"
 #include "engine/ar/FeatureExtractor.h"
 #include "engine/ar/PageRecognizer.h"
+#include "engine/ar/PictureFile.h"
+#include "engine/core/ExitCodes.h"
 #include "engine/core/Log.h"
 #include "engine/media/MediaLibrary.h"
 
@@ -18,11 +20,13 @@
 namespace bv {
 namespace {
 
-constexpr int UsageError = 1;
-constexpr int InputError = 2;
+constexpr int UsageError = exitcode::BadInput;
+constexpr int InputError = exitcode::BadInput;
 // pictures larger than this are recognised on a reduced copy: the recognizer is tuned for
 // camera frames
 constexpr int MaxRecognizeSide = 960;
+// a picture narrower than this (once reduced) cannot show a page
+constexpr int MinRecognizeSide = 16;
 
 const char* DatasetUsage = "usage: brimvale dataset build --out PATH --target NAME=IMAGE[@WxH] ...";
 const char* RecognizeUsage = "usage: brimvale recognize --dataset PATH.xml IMAGE ...";
@@ -144,7 +148,10 @@ int runDatasetCommand(const std::vector<std::string>& given) {
     PageDataset dataset;
     size_t features = 0;
     for (const TargetSpec& wanted : wantedTargets) {
-        const cv::Mat picture = media::readImage(wanted.image);
+        std::string why;
+        const cv::Mat picture = cameraPictureWithinLimits(wanted.image, why)
+                                    ? media::readImage(wanted.image)
+                                    : cv::Mat();
         if (picture.empty()) {
             Log::info("dataset build: page image \"" + wanted.image + "\" cannot be read");
             return InputError;
@@ -159,7 +166,7 @@ int runDatasetCommand(const std::vector<std::string>& given) {
         dataset.add(std::move(*target));
     }
     if (!dataset.save(out))
-        return InputError;
+        return exitcode::NotDone;
     const std::string base = PageDataset::basePath(out);
     std::cout << "wrote " << base << ".xml and " << base << ".dat: " << dataset.size()
               << " targets, " << features << " features" << std::endl;
@@ -192,32 +199,38 @@ int runRecognizeCommand(const std::vector<std::string>& given) {
         return InputError;
     }
     const PageRecognizer recognizer(std::move(dataset));
-    int status = 0;
+    bool unreadable = false, missed = false;
     for (const std::string& path : images) {
-        const cv::Mat picture = media::readImage(path);
-        if (picture.empty()) {
-            Log::info("recognize: image \"" + path + "\" cannot be read");
-            status = InputError;
+        cv::Mat picture;
+        std::string why;
+        if (!readCameraPicture(path, picture, why)) {
+            Log::info("recognize: image \"" + path + "\" cannot be read: " + why);
+            unreadable = true;
             continue;
         }
         const double scale =
             std::min(1.0, double(MaxRecognizeSide) / std::max(picture.cols, picture.rows));
-        cv::Mat working = picture;
-        if (scale < 1.0)
-            cv::resize(picture, working,
-                       cv::Size(int(std::lround(picture.cols * scale)),
-                                int(std::lround(picture.rows * scale))),
-                       0, 0, cv::INTER_AREA);
         std::vector<PageDetection> found;
+        // a sliver (1 x 1921, 16384 x 8) holds no page, and would reduce to nothing
+        const bool tooThin = std::min(picture.cols, picture.rows) * scale < MinRecognizeSide;
         try {
-            cv::Mat ink;
-            FeatureExtractor::inkImage(working, ink);
-            found = recognizer.detect(ink, 1);
-        } catch (const cv::Exception& e) {
+            if (!tooThin) {
+                cv::Mat working = picture;
+                if (scale < 1.0)
+                    cv::resize(picture, working,
+                               cv::Size(int(std::lround(picture.cols * scale)),
+                                        int(std::lround(picture.rows * scale))),
+                               0, 0, cv::INTER_AREA);
+                cv::Mat ink;
+                FeatureExtractor::inkImage(working, ink);
+                found = recognizer.detect(ink, 1);
+            }
+        } catch (const std::exception& e) {
             Log::info("recognize: image \"" + path + "\" could not be processed: " + e.what());
-            status = InputError;
+            unreadable = true;
             continue;
         }
+        missed = missed || found.empty();
         std::ostringstream line;
         line << "{\"image\": " << jsonString(path) << ", ";
         if (found.empty()) {
@@ -237,7 +250,9 @@ int runRecognizeCommand(const std::vector<std::string>& given) {
         }
         std::cout << line.str() << std::endl;
     }
-    return status;
+    if (unreadable)
+        return InputError;
+    return missed ? exitcode::NothingFound : exitcode::Success;
 }
 
 } // namespace bv

@@ -518,7 +518,7 @@ const ArConfig& ArSystem::config() const {
 
 bool ArSystem::pushPictureFile(const std::string& path) {
     Image img;
-    if (!loadImageFile(path, img)) {
+    if (!loadImageFile(path, img, CameraPictureLimits)) {
         Log::info("Camera picture " + path + " cannot be used");
         return false;
     }

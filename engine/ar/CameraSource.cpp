@@ -1,5 +1,6 @@
 #include "engine/ar/CameraSource.h"
 
+#include "engine/ar/PictureFile.h"
 #include "engine/core/Log.h"
 #include "engine/media/MediaLibrary.h"
 #include "engine/media/VideoStream.h"
@@ -129,6 +130,11 @@ bool CameraSource::open(const std::string& sourceName) {
         return false;
     }
     if (isPictureFile(sourceName)) {
+        std::string why;
+        if (!cameraPictureWithinLimits(sourceName, why)) {
+            Log::info("Camera source \"" + sourceName + "\" cannot be opened: " + why);
+            return false;
+        }
         still_ = media::readImage(sourceName);
         if (still_.empty()) {
             Log::info("Camera source \"" + sourceName +
@@ -178,7 +184,9 @@ bool CameraSource::read(cv::Mat& bgr) {
         // a picture that cannot be read is skipped; a whole folder of them reads nothing
         cv::Mat picture;
         for (size_t tries = 0; tries < folder_.size() && picture.empty(); ++tries) {
-            picture = media::readImage(folder_[next_]);
+            std::string why;
+            if (cameraPictureWithinLimits(folder_[next_], why))
+                picture = media::readImage(folder_[next_]);
             if (picture.empty())
                 Log::info("Camera source: \"" + folder_[next_] + "\" is not a readable picture");
             next_ = (next_ + 1) % folder_.size();

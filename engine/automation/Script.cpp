@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Files.h"
 #include "engine/input/Input.h"
 
 namespace bv {
@@ -51,6 +52,10 @@ const std::vector<Syntax>& syntaxTable() {
 }
 
 constexpr int MaxFinger = 9;
+// more frames than a run would ever last (about 190 days at 60 frames a second)
+constexpr int MaxCount = 1'000'000'000;
+// a script is a short text; anything larger is not one
+constexpr size_t MaxScriptBytes = size_t{16} << 20;
 
 std::string_view trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -85,6 +90,15 @@ bool parseInt(std::string_view w, int& out) {
     const char* end = w.data() + w.size();
     auto [p, ec] = std::from_chars(w.data(), end, out);
     return ec == std::errc() && p == end;
+}
+
+// Digits (with an optional sign) that do not fit: a count that is too large, not a bad one.
+bool isHugeInteger(std::string_view w) {
+    long long ignored = 0;
+    const char* end = w.data() + w.size();
+    auto [p, ec] = std::from_chars(w.data(), end, ignored);
+    if (p == end && ec == std::errc()) return ignored > MaxCount;
+    return ec == std::errc::result_out_of_range && p == end && !w.empty() && w[0] != '-';
 }
 
 std::string usage(const Syntax& s) {
@@ -138,10 +152,14 @@ std::string readArguments(const Syntax& syn, std::string_view rest, ScriptStep& 
             break;
         case Arg::Count: {
             int least = syn.kind == StepKind::Frames ? 0 : 1;
+            if (isHugeInteger(w[i]))
+                return join({what, " ", given, " is too large (at most ",
+                             std::to_string(MaxCount), ")"});
             if (!parseInt(w[i], n) || n < least)
                 return join({what, " must be a whole number of at least ", least ? "1" : "0",
                              ", got ", given});
             v = static_cast<float>(n);
+            step.count = n;
             break;
         }
         case Arg::Finger:
@@ -167,6 +185,8 @@ std::optional<Script> Script::parse(std::string_view text, const std::string& fi
                                     std::string& error) {
     Script script;
     script.fileName_ = fileName;
+    // editors on some systems start a UTF-8 file with a byte-order mark
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int lineNumber = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -206,17 +226,12 @@ std::optional<Script> Script::parse(std::string_view text, const std::string& fi
 }
 
 std::optional<Script> Script::load(const std::string& path, std::string& error) {
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, ec))
-        in.open(path, std::ios::binary);
-    if (!in.is_open()) {
-        error = path + ": the script cannot be read";
+    std::string text, why;
+    if (!readTextFileLimited(path, MaxScriptBytes, text, why)) {
+        error = path + ": the script cannot be read (" + why + ")";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path, error);
+    return parse(text, path, error);
 }
 
 } // namespace bv

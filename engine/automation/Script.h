@@ -53,6 +53,7 @@ struct ScriptStep {
     StepKind kind = StepKind::Quit;
     int line = 0;
     std::vector<float> numbers; // in the order of the step's syntax
+    int count = 0;              // the step's whole-number count (frames), exactly as written
     std::string text;           // key name, path or log text
 };
 

@@ -116,7 +116,7 @@ ScriptRunner::Progress ScriptRunner::runFrame(const ScriptStep& s, int f) {
         Input::injectTouchUp(0);
         return Progress::Done;
     case StepKind::Drag: {
-        int frames = static_cast<int>(n[4]);
+        const int frames = s.count;
         Vec2 from{n[0], n[1]}, to{n[2], n[3]};
         if (f == 0) {
             Input::injectTouchDown(0, from);
@@ -130,7 +130,7 @@ ScriptRunner::Progress ScriptRunner::runFrame(const ScriptStep& s, int f) {
         return Progress::Done;
     }
     case StepKind::Pinch: {
-        int frames = static_cast<int>(n[4]);
+        const int frames = s.count;
         Vec2 centre{n[0], n[1]};
         auto place = [&](float t, bool down) {
             float half = (n[2] + (n[3] - n[2]) * t) * 0.5f;
@@ -190,7 +190,7 @@ ScriptRunner::Progress ScriptRunner::runFrame(const ScriptStep& s, int f) {
         return waited_ >= n[0] - 1e-5 ? Progress::Done : Progress::More;
     }
     case StepKind::Frames: {
-        int frames = static_cast<int>(n[0]);
+        const int frames = s.count;
         if (frames == 0)
             return Progress::NoFrame;
         return f + 1 >= frames ? Progress::Done : Progress::More;

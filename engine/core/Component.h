@@ -13,6 +13,7 @@
 
 #include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
 namespace bv {
@@ -30,7 +31,7 @@ struct PointerEvent {
     GameObject* target = nullptr;
 };
 
-class Component {
+class Component : public RefTarget {
 public:
     virtual ~Component();
     Component(const Component&) = delete;

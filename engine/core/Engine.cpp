@@ -226,32 +226,36 @@ void Engine::flushDestroyed() {
             if (it != list.end()) list.erase(it);
         }
     }
+    // each batch costs one pass over the scenes it touches, not one per object
     while (!destroyQueue_.empty()) {
         std::vector<GameObject*> objs;
         objs.swap(destroyQueue_);
+        std::vector<GameObject*> freeOrder;
+        std::vector<Scene*> touched;
         for (GameObject* obj : objs) {
             // a queued child may already have gone with its queued parent
-            bool stillOwned = false;
-            if (Scene* s = obj->scene())
-                for (auto& o : s->objects())
-                    if (o.get() == obj) stillOwned = true;
-            if (!stillOwned) continue;
+            if (obj->releasing_) continue;
             callOnDestroy(*obj);
             if (Transform* p = obj->transform().parent()) p->removeChild(&obj->transform());
-            std::vector<GameObject*> subtree;
+            const size_t first = freeOrder.size();
             std::vector<GameObject*> stack{obj};
             while (!stack.empty()) {
                 GameObject* g = stack.back();
                 stack.pop_back();
-                subtree.push_back(g);
+                g->releasing_ = true;
+                freeOrder.push_back(g);
+                if (Scene* s = g->scene();
+                    s && std::find(touched.begin(), touched.end(), s) == touched.end())
+                    touched.push_back(s);
                 for (Transform* c : g->transform().children()) stack.push_back(&c->gameObject());
             }
-            // release deepest first so no child outlives the transform list it sits in
-            for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-                GameObject* g = *it;
-                if (Scene* s = g->scene()) s->release(g).reset();
-            }
+            // deepest first, so no child outlives the transform list it sits in
+            std::reverse(freeOrder.begin() + static_cast<std::ptrdiff_t>(first), freeOrder.end());
         }
+        std::vector<std::unique_ptr<GameObject>> released;
+        for (Scene* s : touched) s->releaseMarked(released);
+        for (auto& owned : released) (void)owned.release();
+        for (GameObject* g : freeOrder) delete g;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/core/Value.h"
 
@@ -17,7 +18,7 @@ class Component;
 class Scene;
 template <class T> constexpr unsigned hookFlagsOf();
 
-class GameObject {
+class GameObject : public RefTarget {
 public:
     GameObject(std::string name, Scene* scene);
     ~GameObject();
@@ -95,6 +96,7 @@ public:
     void markDestroyed();
     void setScene(Scene* scene) { scene_ = scene; }
     void activateComponents();   // awake/onEnable pass after a batch of creation
+    bool pendingRelease() const { return releasing_; } // freed in this flush of destructions
 
 private:
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -114,6 +116,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroyed_ = false;
+    bool releasing_ = false;
     Scene* scene_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

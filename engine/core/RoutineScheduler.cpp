@@ -78,6 +78,8 @@ RoutineId RoutineScheduler::start(Component* owner, Routine routine, RoutineStat
     s->owner = owner;
     s->parent = parent;
     s->handle.promise().state = s;
+    if (parent) parent->child = s;
+    byOwner_[owner].insert(s->id);
     states_.emplace(s->id, std::move(state));
     RoutineId id = s->id;
     resume(s);
@@ -115,9 +117,13 @@ void RoutineScheduler::destroy(RoutineState* s) {
     RoutineId id = s->id;
     if (s->handle) s->handle.destroy();
     s->handle = {};
-    // children of a destroyed routine would resume a frame that no longer exists
-    for (auto& [cid, c] : states_)
-        if (c->parent == s) c->parent = nullptr;
+    // a child of a destroyed routine would resume a frame that no longer exists
+    if (s->child && s->child->parent == s) s->child->parent = nullptr;
+    if (s->parent && s->parent->child == s) s->parent->child = nullptr;
+    if (auto it = byOwner_.find(s->owner); it != byOwner_.end()) {
+        it->second.erase(id);
+        if (it->second.empty()) byOwner_.erase(it);
+    }
     states_.erase(id);
 }
 
@@ -133,10 +139,9 @@ void RoutineScheduler::stop(RoutineId id) {
 }
 
 void RoutineScheduler::stopAll(Component* owner) {
-    if (states_.empty()) return;
-    std::vector<RoutineId> ids;
-    for (auto& [id, s] : states_)
-        if (s->owner == owner) ids.push_back(id);
+    auto it = byOwner_.find(owner);
+    if (it == byOwner_.end()) return;
+    std::vector<RoutineId> ids(it->second.begin(), it->second.end());
     for (RoutineId id : ids) stop(id);
 }
 

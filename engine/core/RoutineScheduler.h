@@ -4,6 +4,7 @@
 #include <memory>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Routine.h"
@@ -17,6 +18,7 @@ struct RoutineState {
     Routine::Handle handle;
     Component* owner = nullptr;
     RoutineState* parent = nullptr;
+    RoutineState* child = nullptr;    // the nested routine this one waits for
     WaitKind wait = WaitKind::None;
     double wakeTime = 0;
     long long requestFrame = 0;
@@ -67,6 +69,8 @@ private:
     };
 
     std::unordered_map<RoutineId, std::unique_ptr<RoutineState>> states_;
+    // each component's routines, so stopping them does not look at every routine
+    std::unordered_map<Component*, std::unordered_set<RoutineId>> byOwner_;
     std::priority_queue<TimeEntry, std::vector<TimeEntry>, std::greater<>> timeWaits_;
     std::vector<RoutineId> frameWaits_, endOfFrameWaits_, untilWaits_, asyncWaits_;
     RoutineId nextId_ = 1;

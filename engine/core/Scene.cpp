@@ -39,4 +39,15 @@ std::unique_ptr<GameObject> Scene::release(GameObject* obj) {
     return out;
 }
 
+void Scene::releaseMarked(std::vector<std::unique_ptr<GameObject>>& out) {
+    size_t kept = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        if (objects_[i]->pendingRelease())
+            out.push_back(std::move(objects_[i]));
+        else
+            objects_[kept++] = std::move(objects_[i]);
+    }
+    objects_.resize(kept);
+}
+
 } // namespace bv

@@ -27,6 +27,8 @@ public:
     // engine internals
     GameObject* adopt(std::unique_ptr<GameObject> obj);
     std::unique_ptr<GameObject> release(GameObject* obj);
+    // Moves every object marked for release out, in one pass, keeping the others' order.
+    void releaseMarked(std::vector<std::unique_ptr<GameObject>>& out);
     void setLoaded(bool loaded) { loaded_ = loaded; }
     bool persistent() const { return persistent_; }
     void setPersistent(bool p) { persistent_ = p; }

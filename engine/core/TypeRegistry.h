@@ -174,6 +174,29 @@ struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     }
 };
 
+// A checked reference, read as the GameObject* or component pointer it stands for.
+template <class T> struct FieldCodec<Ref<T>> {
+    static bool read(const nlohmann::json& j, Ref<T>& out, FieldContext& ctx) {
+        Ref<T>* slot = &out;
+        bool isNull = false;
+        bool ok = detail::readObjectPath(
+            j, ctx, [slot](GameObject* obj, const std::string& path) {
+                if constexpr (std::is_same_v<T, GameObject>) {
+                    *slot = obj;
+                    return std::string();
+                } else {
+                    T* c = obj ? obj->getComponent<T>() : nullptr;
+                    *slot = c;
+                    return obj && !c ? "object \"" + path + "\" has no such component"
+                                     : std::string();
+                }
+            },
+            isNull);
+        if (isNull) out = Ref<T>();
+        return ok;
+    }
+};
+
 template <class R> struct FieldCodec<std::shared_ptr<R>> {
     static bool read(const nlohmann::json& j, std::shared_ptr<R>& out, FieldContext& ctx) {
         if (j.is_null()) {

@@ -37,7 +37,7 @@ public:
     bool local = false; // moves: the parent's space instead of the world's
     bool hasLookTarget = false;
     Vec3 lookTarget{};                  // world point faced while moving
-    GameObject* lookAtObject = nullptr; // faced while moving; wins over lookTarget
+    Ref<GameObject> lookAtObject; // faced while moving; wins over lookTarget
     OperationCall onComplete;           // target null: this object
     std::function<void()> onCompleteCallback;
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Subsystem.h"
 #include "engine/ui/UILayout.h"
 
@@ -54,7 +55,7 @@ public:
 
 private:
     struct Press {
-        GameObject* target = nullptr; // takes the press; null when nothing does
+        Ref<GameObject> target;       // takes the press; null when nothing does (or gone)
         bool onInterface = false;     // began over a pressable element
         bool swallowed = false;       // ended a video; goes nowhere
     };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace bv {
@@ -64,16 +65,16 @@ TEST_F(Commands, DatasetBuildTurnsDownBadRequests) {
         std::string said;
     };
     const std::vector<Case> cases = {
-        {{}, 1, "usage"},
-        {{"dataset", "build", "--target", "0=" + file("page0.png")}, 1, "usage"},
-        {{"build", "--out", file("x"), "--target", "nameonly"}, 1, "NAME=IMAGE"},
+        {{}, 2, "usage"},
+        {{"dataset", "build", "--target", "0=" + file("page0.png")}, 2, "usage"},
+        {{"build", "--out", file("x"), "--target", "nameonly"}, 2, "NAME=IMAGE"},
         {{"build", "--out", file("x"), "--target", "0=" + file("page0.png"), "--target",
           "0=" + file("page1.png")},
-         1,
+         2,
          "given twice"},
         {{"build", "--out", file("x"), "--target", "0=" + file("nothing.png")}, 2, "nothing.png"},
         {{"build", "--out", file("no/such/folder/x"), "--target", "0=" + file("page0.png")},
-         2,
+         3,
          "cannot be written"},
     };
     for (const Case& c : cases) {
@@ -103,7 +104,10 @@ TEST_F(Commands, RecognizePrintsOneJsonLinePerImage) {
 
     const CommandRun r = run(runRecognizeCommand, {"--dataset", file("two.xml"),
                                                    file("photo \"1\".jpg"), file("desk.png")});
-    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.status, 1) << "one picture holds no page";
+    EXPECT_EQ(run(runRecognizeCommand, {"--dataset", file("two.xml"), file("photo \"1\".jpg")})
+                  .status,
+              0);
     std::istringstream lines(r.out);
     std::string photo, desk;
     std::getline(lines, photo);
@@ -147,8 +151,47 @@ TEST_F(Commands, RecognizeSaysWhatItCannotRead) {
     EXPECT_NE(missingImage.out.find("blank.png\", \"target\": null"), std::string::npos)
         << missingImage.out;
 
-    EXPECT_EQ(run(runRecognizeCommand, {"--dataset", file("one.xml")}).status, 1);
-    EXPECT_EQ(run(runRecognizeCommand, {file("blank.png")}).status, 1);
+    EXPECT_EQ(run(runRecognizeCommand, {"--dataset", file("one.xml")}).status, 2);
+    EXPECT_EQ(run(runRecognizeCommand, {file("blank.png")}).status, 2);
+}
+
+// Pictures and datasets that once aborted the command (slivers in OpenCV's resize, a folder as
+// the dataset), blocked it (a FIFO) or took gigabytes (a small file announcing a huge picture).
+TEST_F(Commands, RecognizeSurvivesHostileFiles) {
+    ASSERT_EQ(run(runDatasetCommand,
+                  {"build", "--out", file("set"), "--target", "0=" + file("page0.png")})
+                  .status,
+              0);
+    for (cv::Size size : {cv::Size(1, 1921), cv::Size(2000, 1), cv::Size(7999, 8)}) {
+        const std::string name = "sliver" + std::to_string(size.width) + ".png";
+        ASSERT_TRUE(cv::imwrite(file(name), cv::Mat(size, CV_8UC3, cv::Scalar::all(200))));
+        const CommandRun r = run(runRecognizeCommand, {"--dataset", file("set.xml"), file(name)});
+        EXPECT_EQ(r.status, 1) << name << ": nothing found";
+        EXPECT_NE(r.out.find("\"target\": null"), std::string::npos) << r.out;
+    }
+    ASSERT_TRUE(cv::imwrite(file("huge.png"), cv::Mat(8, 16384, CV_8UC3, cv::Scalar::all(200))));
+    fs::remove(file("fifo.png"));
+    ASSERT_EQ(::mkfifo(file("fifo.png").c_str(), 0600), 0);
+    {
+        // a PNG header announcing 16000 x 16000 pixels
+        std::string png = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\x0dIHDR", 8) +
+                          std::string("\0\0\x3e\x80\0\0\x3e\x80\x08\x02\0\0\0\0\0\0\0", 17);
+        std::FILE* f = std::fopen(file("bomb.png").c_str(), "wb");
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
+    for (const char* name : {"huge.png", "fifo.png", "bomb.png"}) {
+        const CommandRun r = run(runRecognizeCommand, {"--dataset", file("set.xml"), file(name)});
+        EXPECT_EQ(r.status, 2) << name;
+        ASSERT_EQ(r.log.size(), 1u) << name;
+        EXPECT_NE(r.log[0].find(name), std::string::npos) << r.log[0];
+    }
+    fs::create_directories(folder_ / "folder.xml");
+    const CommandRun folder =
+        run(runRecognizeCommand, {"--dataset", file("folder.xml"), file("sliver1.png")});
+    EXPECT_EQ(folder.status, 2);
+    ASSERT_FALSE(folder.log.empty());
+    EXPECT_NE(folder.log[0].find("is a folder"), std::string::npos) << folder.log[0];
 }
 
 } // namespace

@@ -232,6 +232,31 @@ TEST_F(DatasetFiles, MissingFilesAreNamed) {
     expectRejected(xml(), "cannot be read");
 }
 
+// A folder once aborted the reader, /dev/zero took all memory and a FIFO blocked it forever.
+TEST_F(DatasetFiles, OnlyRegularFilesAreRead) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        for (const fs::path& file : {dat(), xml()}) {
+            ASSERT_TRUE(smallDataset().save(base_ + ".xml"));
+            fs::remove(file);
+            c.make(file);
+            expectRejected(file, c.said);
+            fs::remove_all(file);
+        }
+    }
+}
+
 TEST_F(DatasetFiles, ListsAreReadAsXmlNotAsALayout) {
     // attributes in any order, either quotes, references, comments, unknown elements
     writeText(xml(), "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n"

@@ -154,7 +154,8 @@ TEST_F(PrefsTest, SurvivesKilledWriters) {
             int n = std::stoi(text.substr(6));
             EXPECT_TRUE(n == counter || n == counter - 1) << text << " vs " << counter;
             std::string owned = Prefs::getString("OnDinos");
-            EXPECT_TRUE(owned == "0|0|0" || owned == "1|0|0") << owned;
+            // empty when every writer so far was killed before its first list
+            EXPECT_TRUE(owned.empty() || owned == "0|0|0" || owned == "1|0|0") << owned;
         }
         Prefs::close();
     }

@@ -59,6 +59,10 @@ TEST(ScriptParse, FirstBadLineIsReported) {
         {"pinch 0 0 -10 20 2",
          "s.txt:1: FROM_DISTANCE of 'pinch' must be a number of at least 0, got '-10'"},
         {"frames -1", "s.txt:1: N of 'frames' must be a whole number of at least 0, got '-1'"},
+        // once read as a float: 2147483600 became 2^31, and the step ended after one frame
+        {"frames 2147483600", "s.txt:1: N of 'frames' '2147483600' is too large (at most 1000000000)"},
+        {"drag 0 0 1 1 99999999999999999999",
+         "s.txt:1: FRAMES of 'drag' '99999999999999999999' is too large (at most 1000000000)"},
         {"wait -1", "s.txt:1: SECONDS of 'wait' must be a number of at least 0, got '-1'"},
         {"down 12 1 1", "s.txt:1: FINGER of 'down' must be a finger number from 0 to 9, got '12'"},
         {"key Escpe", "s.txt:1: unknown key 'Escpe'"},
@@ -76,8 +80,19 @@ TEST(ScriptParse, FirstBadLineIsReported) {
 TEST(ScriptParse, MissingFileIsAnError) {
     std::string error;
     EXPECT_FALSE(Script::load("/nonexistent/run.txt", error));
-    EXPECT_EQ(error, "/nonexistent/run.txt: the script cannot be read");
+    EXPECT_EQ(error.rfind("/nonexistent/run.txt: the script cannot be read", 0), 0u) << error;
     EXPECT_FALSE(Script::load("/tmp", error)); // a folder is not a script
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+}
+
+TEST(ScriptParse, CountsAreExactAndAByteOrderMarkIsAccepted) {
+    std::string error;
+    auto script = Script::parse("\xEF\xBB\xBF" "frames 999999999\ndrag 0 0 1 1 16777217\n", "s.txt",
+                                error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->steps().size(), 2u);
+    EXPECT_EQ(script->steps()[0].count, 999999999);
+    EXPECT_EQ(script->steps()[1].count, 16777217) << "a float would make it 16777216";
 }
 
 } // namespace

@@ -147,3 +147,34 @@ TEST_F(LifecycleTest, OperationsByName) {
     EXPECT_TRUE(obj->sendMessage("Say", std::string("hi")));
     EXPECT_EQ(c->lastText, "hi");
 }
+
+// Checked references read as null once their target is freed, however it went: destroyed
+// itself, with its parent, or as a component destroyed on its own.
+namespace {
+struct Plain : bv::Component {};
+} // namespace
+
+TEST(Refs, ReadNullOnceTheirTargetIsFreed) {
+    bv::Engine engine;
+    engine.scenes().createScene("S");
+    bv::GameObject* parent = bv::GameObject::create("parent");
+    bv::GameObject* child = bv::GameObject::create("child", &parent->transform());
+    bv::GameObject* other = bv::GameObject::create("other");
+    auto* part = other->addComponent<Plain>();
+    bv::Ref<bv::GameObject> toParent = parent, toChild = child, toOther = other;
+    bv::Ref<bv::Component> toPart = part;
+    EXPECT_EQ(toChild.get(), child);
+
+    bv::GameObject::destroy(parent);
+    other->destroyComponent(part);
+    EXPECT_EQ(toChild.get(), child) << "still there until the end of the frame";
+    engine.step();
+    EXPECT_EQ(toParent.get(), nullptr);
+    EXPECT_EQ(toChild.get(), nullptr);
+    EXPECT_EQ(toPart.get(), nullptr);
+    EXPECT_TRUE(toChild.expired());
+    EXPECT_EQ(toOther.get(), other);
+    bv::Ref<bv::GameObject> none;
+    EXPECT_EQ(none.get(), nullptr);
+    EXPECT_FALSE(none.expired());
+}

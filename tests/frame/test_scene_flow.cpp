@@ -106,6 +106,22 @@ TEST_F(SceneFlowTest, WorldKeepsTheLoadingScreenOneAndAHalfSecondsLonger) {
     EXPECT_NEAR(toWorld - toMenu, 90, 2);
 }
 
+// Once its screen is removed the controller goes on running every frame: it must not touch the
+// label that went with the screen (it once wrote into the freed label each frame).
+TEST_F(SceneFlowTest, CaptionStopsWithItsRemovedScreen) {
+    passThroughLoading(0);
+    ScenesManager* manager = nullptr;
+    for (bv::Scene* sc : engine->scenes().scenes())
+        for (auto& o : sc->objects())
+            if (auto* m = o->getComponent<ScenesManager>()) manager = m;
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(static_cast<bv::Label*>(manager->loading), nullptr);
+    ASSERT_GT(framesUntilLoadingScreenGone(400), 0);
+    engine->run(30);
+    EXPECT_EQ(static_cast<bv::Label*>(manager->loading), nullptr);
+    EXPECT_EQ(static_cast<bv::GameObject*>(manager->rootObj), nullptr);
+}
+
 TEST_F(SceneFlowTest, UnknownSceneNumberStartsNothing) {
     passThroughLoading(4);
     engine->run(200);
