@@ -9,6 +9,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/model/GlbFile.h"
+#include "engine/render/AmbientLight.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -221,6 +222,7 @@ void registerRenderTypes() {
     reg.add<ModelInstance>("ModelInstance")
         .field("model", &ModelInstance::model)
         .field("material", &ModelInstance::material);
+    reg.add<AmbientLight>("AmbientLight").field("color", &AmbientLight::color);
     reg.add<Light>("Light")
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)

@@ -42,7 +42,7 @@ rounded = ar_scene.rounded
 DINO_LAYER = 8
 STAGE_Y = -50.0
 # the largest extent of every dinosaur, in world units
-DINO_SIZE = 4.0
+DINO_SIZE = 4.6
 # camera distance = RIG_SCALE * (1.5 - zoom slider)
 RIG_SCALE = 8.0
 ZOOM_RANGE, ZOOM_START = (0.0, 1.2), 0.6
@@ -142,7 +142,7 @@ def slider(name, anchor, position, caption, value_range, value):
                 {"type": "Image", "color": [1, 1, 1, 1]}]},
             {"name": "Caption", "components": [
                 {"type": "UIRect", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
-                 "position": [0, 30], "size": [260, 40]},
+                 "position": [0, 42], "size": [260, 40]},
                 {"type": "Label", "text": caption, "fontSize": 28, "color": [1, 1, 1, 1]}]},
         ],
     }
@@ -223,8 +223,11 @@ def main():
                   "farClip": 40, "cullingMask": 1},
                  {"type": "HologramFraming", "halfExtent": half_extent},
              ]},
-            {"name": "Directional Light", "rotation": [40, 25, 0],
-             "components": [{"type": "Light", "intensity": 1.0}]},
+            # lit from above and a little in front, with a strong ambient light so that every
+            # side the four cameras see is bright on the black
+            {"name": "Directional Light", "rotation": [60, 20, 0],
+             "components": [{"type": "Light", "intensity": 0.55},
+                            {"type": "AmbientLight", "color": [0.78, 0.78, 0.78, 1]}]},
             {"name": manager,
              "components": [{
                  "type": "HologramManager",
