@@ -9,7 +9,9 @@
 #include "engine/core/Resources.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/image/ImageCodec.h"
+#include "engine/render/AmbientLight.h"
 #include "engine/render/Light.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Texture2D.h"
@@ -197,4 +199,18 @@ TEST_F(RenderResources, SceneFieldsOfTheRenderComponents) {
     ASSERT_EQ(mr->materials.size(), 1u);
     EXPECT_EQ(mr->materials[0]->color, (Color{1, 0, 0, 1}));
     EXPECT_TRUE(TypeRegistry::instance().find("Light"));
+}
+
+TEST(AmbientLight, AScenesAmbientLightLastsWhileItIsEnabled) {
+    Engine engine;
+    engine.scenes().createScene("Test");
+    const Color before = RenderSettings::ambientLight;
+    GameObject* holder = GameObject::create("Lighting");
+    holder->setActive(false);
+    holder->addComponent<AmbientLight>()->color = {0.8f, 0.7f, 0.6f, 1};
+    EXPECT_EQ(RenderSettings::ambientLight, before);
+    holder->setActive(true);
+    EXPECT_EQ(RenderSettings::ambientLight, (Color{0.8f, 0.7f, 0.6f, 1}));
+    holder->setActive(false);
+    EXPECT_EQ(RenderSettings::ambientLight, before);
 }
