@@ -46,8 +46,9 @@ TEST_F(HologramNarration, LoadsTheTwentyClipsOfTheLanguageOrNone) {
         const bool some = language >= 1 && language <= 10;
         for (size_t i = 0; i < 20; ++i)
             EXPECT_EQ(clips[i] != nullptr, some) << "language " << language << " clip " << i;
-        if (some)
+        if (some) {
             EXPECT_NE(clips[0], clips[19]);
+        }
     }
 }
 
