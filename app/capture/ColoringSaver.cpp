@@ -1,0 +1,209 @@
+#include "app/capture/ColoringSaver.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/image/ImageCodec.h"
+
+namespace brimvale {
+namespace {
+
+struct TicketState : ColoringSaver::Ticket {
+    std::atomic<bool> finished{false};
+};
+
+struct Job {
+    std::string path, what;
+    bv::Image picture;
+    std::shared_ptr<TicketState> ticket;
+};
+
+} // namespace
+
+bool ColoringSaver::writeWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+                               std::string& why) {
+    const std::string partial = path + ".part";
+    auto fail = [&](const std::string& reason) {
+        why = reason;
+        std::error_code ec;
+        std::filesystem::remove(partial, ec);
+        return false;
+    };
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            return fail(std::strerror(err));
+        }
+        done += size_t(n);
+    }
+    // on the disk before it takes the name: a crash then finds the old file or the whole new one
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(std::strerror(err));
+    }
+    if (::close(fd) != 0)
+        return fail(std::strerror(errno));
+    std::error_code ec;
+    std::filesystem::rename(partial, path, ec);
+    if (ec)
+        return fail(ec.message());
+    // the rename itself, on the disk
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+namespace {
+
+class Saver {
+public:
+    static Saver& instance() {
+        static Saver saver;
+        return saver;
+    }
+
+    ~Saver() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join(); // the saves given are finished first
+    }
+
+    std::shared_ptr<const ColoringSaver::Ticket> give(Job job) {
+        auto ticket = std::make_shared<TicketState>();
+        job.ticket = ticket;
+        {
+            std::lock_guard lock(mutex_);
+            if (!thread_.joinable())
+                thread_ = std::thread([this] { run(); });
+            queue_.push_back(std::move(job));
+            ++pending_;
+        }
+        wake_.notify_all();
+        return ticket;
+    }
+
+    bool idle() {
+        std::lock_guard lock(mutex_);
+        return pending_ == 0;
+    }
+    void waitIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == 0; });
+    }
+    bv::Image spare() {
+        std::lock_guard lock(mutex_);
+        return std::move(spare_);
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty())
+                return; // stopping, and nothing left
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            work(job);
+            lock.lock();
+            if (spare_.pixels.empty())
+                spare_ = std::move(job.picture);
+            job.ticket->finished = true;
+            --pending_;
+            idle_.notify_all();
+        }
+    }
+
+    static void work(Job& job) {
+        TicketState& t = *job.ticket;
+        auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> png;
+        const bool encoded = bv::encodePng(job.picture, png) && !png.empty();
+        auto encodedAt = std::chrono::steady_clock::now();
+        t.encodeMs = std::chrono::duration<double, std::milli>(encodedAt - start).count();
+        std::string why = "the picture could not be encoded";
+        if (encoded) {
+            bv::Paths::ensureDir(std::filesystem::path(job.path).parent_path().string());
+            t.saved = ColoringSaver::writeWhole(job.path, png, why);
+        }
+        t.writeMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - encodedAt)
+                .count();
+        t.finishedAt = ColoringSaver::now();
+        if (!t.saved) {
+            t.why = why;
+            bv::Log::info(job.what + " not saved to " + job.path + ": " + why);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<Job> queue_;
+    int pending_ = 0;
+    bool stop_ = false;
+    bv::Image spare_;
+    std::thread thread_;
+};
+
+} // namespace
+
+bool ColoringSaver::Ticket::done() const {
+    return static_cast<const TicketState*>(this)->finished.load();
+}
+
+std::shared_ptr<const ColoringSaver::Ticket>
+ColoringSaver::save(std::string path, bv::Image picture, std::string what) {
+    return Saver::instance().give({std::move(path), std::move(what), std::move(picture), {}});
+}
+
+bool ColoringSaver::written() {
+    return Saver::instance().idle();
+}
+
+void ColoringSaver::waitUntilWritten() {
+    Saver::instance().waitIdle();
+}
+
+bv::Image ColoringSaver::spare() {
+    return Saver::instance().spare();
+}
+
+double ColoringSaver::now() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace brimvale

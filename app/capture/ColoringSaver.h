@@ -1,0 +1,56 @@
+#pragma once
+// Writes captured colorings to their files on a thread of its own, so the capture's frame is not
+// held up by the PNG encoding and the disk. Saves are done one after the other in the order
+// given, so a second capture of a page is the one its file keeps. Each file is written in full
+// under a temporary name, flushed to the disk and then renamed over the old one: a process killed
+// at any moment leaves the earlier coloring or the new one, never a part of one.
+//
+// Whoever reads the files waits first (waitUntilWritten, or written() from a routine), so a mode
+// opened right after a capture finds the new coloring complete. The process waits for the saves
+// given before it ends.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/image/Image.h"
+
+namespace brimvale {
+
+class ColoringSaver {
+public:
+    // How one save went; filled in by the saver, read once done() is true.
+    struct Ticket {
+        bool done() const;
+        bool saved = false;
+        std::string why;       // when not saved
+        double encodeMs = 0;   // PNG
+        double writeMs = 0;    // the file, flushed and renamed
+        double finishedAt = 0; // steady clock, ms
+    };
+
+    // Encodes `picture` (RGBA, row 0 at the top) as PNG and writes it to `path` (its folder made
+    // when missing). A failure is logged with `what` ("Coloring of dinosaur 7") and leaves any
+    // earlier file intact.
+    static std::shared_ptr<const Ticket> save(std::string path, bv::Image picture,
+                                              std::string what);
+
+    // No save is waiting or under way.
+    static bool written();
+    // Blocks until every save given so far is done.
+    static void waitUntilWritten();
+
+    // The picture buffer of a finished save, for the next capture to fill (or an empty image):
+    // a capture then does not fault in 11 MB of fresh memory.
+    static bv::Image spare();
+
+    // The write itself, on the calling thread: `bytes` under a temporary name, flushed to the
+    // disk, renamed over `path`. False, with `why`, and no temporary left, when it fails.
+    static bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+                           std::string& why);
+
+    // Milliseconds on the steady clock, as Ticket::finishedAt counts them.
+    static double now();
+};
+
+} // namespace brimvale
