@@ -1,4 +1,5 @@
 #include "app/capture/Brimvale.h"
+#include "app/capture/ColoringSaver.h"
 
 #include "app/capture/ColoringFile.h"
 #include "engine/core/Files.h"
@@ -142,8 +143,15 @@ const bv::Image& Brimvale::rectifyScreen(const uint8_t* screenRgb, int w, int h,
     destination.at<cv::Vec2f>(3) = {pageW, pageH};
     cv::Mat m = cv::getPerspectiveTransform(source, destination);
 
-    if (s.picture.width != TextureWidth || s.picture.height != TextureHeight)
-        s.picture = bv::Image(TextureWidth, TextureHeight, 4);
+    if (s.picture.width != TextureWidth || s.picture.height != TextureHeight ||
+        !s.picture.valid()) {
+        // the last capture's picture went to be saved: its buffer comes back when it is done
+        bv::Image spare = ColoringSaver::spare();
+        s.picture = spare.width == TextureWidth && spare.height == TextureHeight &&
+                            spare.channels == 4 && spare.valid()
+                        ? std::move(spare)
+                        : bv::Image(TextureWidth, TextureHeight, 4);
+    }
     cv::Mat picture(TextureHeight, TextureWidth, CV_8UC4, s.picture.pixels.data());
     // The destination starts as a copy of the screen. The warp writes every pixel of a
     // destination of its own size and replaces one of any other size, so the copy only counts
@@ -224,23 +232,6 @@ void Brimvale::applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& 
                 part->setMaterial(instance);
 }
 
-bool Brimvale::save(int index, const std::vector<uint8_t>& png) {
-    const std::string path = texturePath(index);
-    auto fail = [&](const std::string& why) {
-        bv::Log::info("Coloring of dinosaur " + std::to_string(index) + " not saved to " + path +
-                      ": " + why);
-        return false;
-    };
-    if (png.empty())
-        return fail("the picture could not be encoded");
-    bv::Paths::ensureDir(bv::Paths::privateDir());
-    // the earlier coloring stays until the new one is complete and on the disk
-    std::string why;
-    if (!bv::writeFileDurably(path, png.data(), png.size(), why))
-        return fail(why);
-    return true;
-}
-
 bv::Routine Brimvale::OnRoutineSaveTexture() {
     const int index = _TargetIndex;
     co_await bv::EndOfFrame{};
@@ -248,6 +239,8 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
     Outcome outcome;
     outcome.dino = index;
     Timings& t = outcome.timings;
+    std::shared_ptr<const ColoringSaver::Ticket> saving;
+    const double grabbedAt = ColoringSaver::now();
     try {
         auto lap = stopwatch();
         const int w = bv::Screen::width(), h = bv::Screen::height();
@@ -267,25 +260,35 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
                 outcome.grabbed = true;
                 t.apply = lap();
                 if (_IsSave) {
-                    // the texture's pixels, upright as a file holds them, are still at hand
-                    std::vector<uint8_t> png;
-                    bv::encodePng(scratch_->picture, png);
-                    t.encode = lap();
-                    outcome.saved = save(index, png);
-                    t.write = lap();
-                    if (outcome.saved)
-                        outcome.file = texturePath(index);
+                    // the texture's pixels, upright as a file holds them, go to be encoded and
+                    // written off this thread; the next capture gets the buffer back
+                    saving = ColoringSaver::save(texturePath(index), std::move(scratch_->picture),
+                                                 "Coloring of dinosaur " + std::to_string(index));
+                    outcome.file = texturePath(index);
                 }
             }
         }
     } catch (const std::exception& e) {
         bv::Log::info(std::string("Coloring failed: ") + e.what());
     }
-    outcome_ = outcome;
 
     co_await bv::EndOfFrame{};
     if (inRange(_Objects, index))
         _Objects[size_t(index)]->setActive(true);
+    if (saving) {
+        // the capture is over once its file is
+        // a plain pointer in the wait (`saving` keeps the ticket): temporaries of a co_await
+        // expression are not to be trusted with owning captures
+        const ColoringSaver::Ticket* ticket = saving.get();
+        co_await bv::WaitUntil{[ticket] { return ticket->done(); }};
+        outcome.saved = saving->saved;
+        if (!outcome.saved)
+            outcome.file.clear();
+        t.encode = saving->encodeMs;
+        t.write = saving->writeMs;
+        t.grabToFile = saving->finishedAt - grabbedAt;
+    }
+    outcome_ = outcome;
     ++finished_;
 }
 

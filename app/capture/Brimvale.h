@@ -4,7 +4,9 @@
 // the page out of it with a perspective rectification into a 2000 x 1351 picture, puts the
 // picture on the dinosaur (its own material instance) and saves it as
 // privateDir/<_textureNameFlag><index>.png. The dinosaur is shown again at the end of the next
-// frame, whatever happened to the grab or the save.
+// frame, whatever happened to the grab or the save. The PNG is encoded and written off the main
+// thread (ColoringSaver), so the press's frame holds only the grab and the cut-out; the capture
+// counts as finished once the file is complete.
 //
 // A page target reporting less than 2000 x 1351 fills only that corner of the picture; the rest
 // stays transparent black. A save that fails (folder not writable, disk full) leaves any earlier
@@ -52,20 +54,21 @@ public:
 
     // Where a capture's time went, in milliseconds (benchmarks read these).
     struct Timings {
-        double read = 0;    // the screen into its RGB texture (waits for the frame's drawing)
-        double convert = 0; // RGB to RGBA and upright
-        double warp = 0;    // the transform and the warp, the cut beyond the page included
-        double texture = 0; // the picture flipped into its new texture
-        double apply = 0;   // put on the dinosaur
-        double encode = 0;  // PNG
-        double write = 0;   // the file
+        double read = 0;       // the screen into its RGB texture (waits for the frame's drawing)
+        double convert = 0;    // RGB to RGBA and upright
+        double warp = 0;       // the transform and the warp, the cut beyond the page included
+        double texture = 0;    // the picture flipped into its new texture
+        double apply = 0;      // put on the dinosaur
+        double encode = 0;     // PNG, off the main thread
+        double write = 0;      // the file, off the main thread
+        double grabToFile = 0; // from the grab to the file complete under its name
     };
 
     // What the last finished capture did (the command line and tests read these).
     struct Outcome {
         int dino = -1;
         bool grabbed = false; // a picture was made and put on the dinosaur
-        bool saved = false;   // and written to `file`
+        bool saved = false;   // and written to `file` (complete, under its name)
         std::string file;
         // the page's corners as the warp took them: x, y from the top, in the order of `points`
         std::array<float, 8> source{};
@@ -89,7 +92,6 @@ private:
     bool rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result,
                  std::array<float, 8>& corners, Timings& timings);
     void applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& texture);
-    bool save(int index, const std::vector<uint8_t>& png);
 
     Outcome outcome_;
     int finished_ = 0;

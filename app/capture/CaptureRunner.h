@@ -43,7 +43,7 @@ public:
     Brimvale* brimvale() const;
     // Presses the capture control and steps until the capture has finished (the dinosaur is
     // shown again); false when it did not finish within maxFrames.
-    bool capture(int maxFrames = 10);
+    bool capture(int maxFrames = 120);
 
 private:
     CaptureRunnerConfig config_;

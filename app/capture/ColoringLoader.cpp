@@ -1,4 +1,5 @@
 #include "app/capture/ColoringLoader.h"
+#include "app/capture/ColoringSaver.h"
 
 #include "app/frame/PublicValue.h"
 
@@ -147,6 +148,8 @@ int ColoringLoader::loadTextures(const std::vector<int>& dinoIndexes,
 namespace {
 
 int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
+    // a capture just made may still be on its way to its file
+    ColoringSaver::waitUntilWritten();
     if (dinoIndexes.empty())
         return 0;
     std::vector<Slot> slots(dinoIndexes.size());

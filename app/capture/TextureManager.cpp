@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/capture/ColoringLoader.h"
+#include "app/capture/ColoringSaver.h"
 #include "engine/book/Book.h"
 #include "engine/core/Log.h"
 #include "engine/image/Image.h"
@@ -42,8 +43,13 @@ void TextureManager::start() {
 
 bv::Routine TextureManager::WaitStart() {
     co_await bv::NextFrame{};
+    // a capture made just before the scene opened may still be on its way to its file: the
+    // frames go on meanwhile
+    if (!ColoringSaver::written())
+        co_await bv::WaitUntil{[] { return ColoringSaver::written(); }};
     ColoringLoader::loadTextures(
-        ColoringLoader::ownedDinos(), [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
+        ColoringLoader::ownedDinos(),
+        [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
             imageData = std::move(bytes);
             uploadColoringTexture(*tex);
             if (size_t(i) < materials.size() && materials[size_t(i)])

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/capture/ColoringLoader.h"
+#include "app/capture/ColoringSaver.h"
 #include "app/capture/TextureManager.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
@@ -15,6 +16,10 @@ void TextureManagerInHologram::start() {
 
 bv::Routine TextureManagerInHologram::WaitStart() {
     co_await bv::NextFrame{};
+    // a capture made just before the scene opened may still be on its way to its file: the
+    // frames go on meanwhile
+    if (!ColoringSaver::written())
+        co_await bv::WaitUntil{[] { return ColoringSaver::written(); }};
     ColoringLoader::loadTextures(
         ColoringLoader::ownedDinos(static_cast<int>(std::min<size_t>(materials.size(), 20))),
         [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {

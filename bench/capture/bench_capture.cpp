@@ -133,6 +133,10 @@ void BM_TrackedFrame(benchmark::State& state) {
         s->step();
 }
 
+// The press's frame on the main thread: the capture control's Coloring() (owned and fed, stored
+// in the preferences) and the frame it happens in, rendered without the dinosaur, grabbed, cut out
+// and put on it at its end. The PNG and the file are done off the main thread; "grabToFile" is
+// the time from the grab to the file complete under its name.
 void BM_CaptureFrame(benchmark::State& state) {
     brimvale::CaptureRunner* s = arRunner();
     if (!s)
@@ -143,16 +147,18 @@ void BM_CaptureFrame(benchmark::State& state) {
     double press = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        b->Coloring(); // owned and fed at once (stored in the preferences)
+        const int before = b->capturesFinished();
+        b->Coloring();
         press += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                      .count();
-        s->step(); // rendered without the dinosaur, grabbed, rectified, applied and saved
+        s->step();
         state.PauseTiming();
-        s->step(); // the frame after, which shows it again
+        for (int i = 0; i < 200 && b->capturesFinished() == before; ++i)
+            s->step(); // the frame after, which shows it again, and the file
         const auto& t = b->lastOutcome().timings;
         sum.read += t.read, sum.convert += t.convert, sum.warp += t.warp;
         sum.texture += t.texture, sum.apply += t.apply, sum.encode += t.encode;
-        sum.write += t.write;
+        sum.write += t.write, sum.grabToFile += t.grabToFile;
         state.ResumeTiming();
     }
     if (!b->lastOutcome().saved)
@@ -167,8 +173,7 @@ void BM_CaptureFrame(benchmark::State& state) {
     state.counters["apply"] = sum.apply / n;
     state.counters["encode"] = sum.encode / n;
     state.counters["write"] = sum.write / n;
-    state.counters["notEncode"] =
-        (sum.read + sum.convert + sum.warp + sum.texture + sum.apply + sum.write) / n;
+    state.counters["grabToFile"] = sum.grabToFile / n;
 }
 
 // The part of the grab-to-file time that is the PNG encoding of the capture's picture.

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "app/capture/ColoringLoader.h"
+#include "app/capture/ColoringSaver.h"
 #include "app/frame/DinoStates.h"
 #include "app/frame/PublicDataLoad.h"
 #include "app/frame/PublicValue.h"
@@ -194,11 +196,35 @@ TEST_F(ArScene, OwnedAndHungryInThePressFrameHiddenForTheGrabAndTheNext) {
     EXPECT_TRUE(brimvale::PublicDataLoad::dinoSelectCheck);
     EXPECT_EQ(bv::Prefs::getString("DinoHunger"), "0|0|100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
     EXPECT_FALSE(std::filesystem::exists(dir / "dino_2.png"));
-    runner().step(); // the grabbed frame: rendered without it, saved at its end
+    runner().step(); // the grabbed frame: rendered without it, cut out and put on it at its end
     EXPECT_FALSE(dino->activeSelf());
+    EXPECT_EQ(brimvale()._Objects[2]->getComponent<bv::MeshRenderer>()->material()->mainTexture,
+              brimvale().lastTexture());
+    // the file is written off the main thread; whoever reads it waits for it, complete
+    brimvale::ColoringSaver::waitUntilWritten();
     EXPECT_TRUE(std::filesystem::exists(dir / "dino_2.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "dino_2.png.part"));
     runner().step(); // the next one, still without it; shown at its end
     EXPECT_TRUE(dino->activeSelf());
+}
+
+TEST_F(ArScene, ALoaderOpenedRightAfterTheGrabGetsTheNewColoringWhole) {
+    CameraPicture first = coloredPicture(9, 4, CameraView{}), second = coloredPicture(9, 5, {});
+    ASSERT_NE(show(first), nullptr);
+    ASSERT_TRUE(runner().capture());
+    ASSERT_NE(show(second), nullptr);
+    brimvale().Coloring();
+    runner().step(); // grabbed; its file is on its way
+    bv::Image loaded;
+    ASSERT_EQ(brimvale::ColoringLoader::load(
+                  {9}, [&](int, bv::Image&& picture, std::vector<uint8_t>&&) { loaded = picture; }),
+              1);
+    ASSERT_EQ(loaded.width, 2000);
+    ASSERT_EQ(loaded.channels, 4);
+    cv::Mat rgba(loaded.height, loaded.width, CV_8UC4, loaded.pixels.data());
+    cv::Mat mask = innerMask(rgba.size(), 2000, 1351, Margin);
+    EXPECT_GT(psnr(rgba, truth(second), mask), psnr(rgba, truth(first), mask) + 3);
+    runner().step(2);
 }
 
 } // namespace
