@@ -1,5 +1,7 @@
 #include "app/stage/GameManager.h"
 
+#include <filesystem>
+
 #include "app/capture/ColoringLoader.h"
 #include "app/capture/TextureManager.h"
 #include "app/frame/PublicDataLoad.h"
@@ -61,8 +63,9 @@ void GameManager::spawnDinosaur() {
     // the carrier's BlackOut reaches the dinosaur it carries
     if (auto* carrier = dinoDummy->getComponent<WalkPlayer>()) carrier->dinoCharacter = CharacterScript;
 
-    // the child's own coloring, when there is one; otherwise the model's page line art
-    if (PublicValue::GetOnDinos(index) == 0) return;
+    // the child's own coloring, when there is one; otherwise the model's page line art. The file
+    // decides, not the owned flag: a stage opened on its own still finds the saved coloring
+    if (!std::filesystem::exists(ColoringLoader::coloringPath(index))) return;
     auto renderers = player_->getComponentsInChildren<bv::MeshRenderer>(true);
     ColoringLoader::loadTextures(
         {index}, [&](int, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&&) {

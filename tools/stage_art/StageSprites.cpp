@@ -184,17 +184,19 @@ void letterIcon(cairo_t* cr, int letter, bool found, int size) {
 }
 
 // planet: the page's ground colours; locked: greyed with a padlock
-void pageButton(cairo_t* cr, int page, bool locked, int w, int h) {
+void pageButton(cairo_t* cr, int page, bool locked, int w, int h, bool card = true) {
     static const uint32_t ground[3][3] = {
         {0x6EC846, 0x3C9632, 0xFF8CBE}, {0xF0B45A, 0xC8783C, 0x46A046}, {0x9CD2FF, 0xB48CF0, 0xFFFFFF}};
     static const char* const ranges[3] = {"A - J", "K - T", "U - Z"};
-    double cx = w / 2.0, cy = h * 0.42, r = w * 0.34;
+    double cx = w / 2.0, cy = card ? h * 0.42 : h / 2.0, r = card ? w * 0.34 : w * 0.4;
+    if (card) {
     roundRect(cr, 6, 6, w - 12, h - 12, 36);
     set(cr, locked ? hex(0x7C8494) : hex(page == 1 ? 0x3C78DC : page == 2 ? 0xE6783C : 0x6446B4));
     cairo_fill_preserve(cr);
     set(cr, {1, 1, 1});
     cairo_set_line_width(cr, 8);
     cairo_stroke(cr);
+    }
     // the little planet
     cairo_arc(cr, cx, cy, r, 0, 2 * Pi);
     cairo_pattern_t* g = cairo_pattern_create_radial(cx - r * 0.35, cy - r * 0.35, r * 0.1, cx, cy, r);
@@ -222,6 +224,7 @@ void pageButton(cairo_t* cr, int page, bool locked, int w, int h) {
     set(cr, locked ? hex(0xD2D6DC) : hex(0xFFE23C));
     cairo_set_line_width(cr, 10);
     cairo_stroke(cr);
+    if (!card) return;
     centredText(cr, ranges[page - 1], cx, h * 0.84, h * 0.14, {1, 1, 1}, 8,
                 locked ? hex(0x50586A) : hex(0x283040));
     if (locked) padlock(cr, cx + r * 0.75, cy + r * 0.55, r * 0.8);
@@ -325,10 +328,10 @@ uint32_t hashNoise(uint32_t x) {
 }
 
 void planetTexture(cairo_t* cr, int page, int w, int h) {
-    static const uint32_t base[3] = {0x74CC4C, 0xF2BE64, 0xA8D8FF};
+    static const uint32_t base[3] = {0x74CC4C, 0xFFD27A, 0xDCEEFF};
     static const uint32_t spots[3][4] = {{0x5CB43C, 0x8EDC5E, 0xFFF08C, 0x4CA0E0},
-                                         {0xE6A050, 0xFAD28C, 0xC8783C, 0xFF9696},
-                                         {0xC8B4FF, 0xFFFFFF, 0x8CC8FF, 0xFFC8E6}};
+                                         {0xFFB45A, 0xFFE6AA, 0xF09A5A, 0xFFA0A0},
+                                         {0xD2C3FF, 0xFFFFFF, 0xAADCFF, 0xFFD2EB}};
     set(cr, hex(base[page - 1]));
     cairo_paint(cr);
     for (int i = 0; i < 420; ++i) {
@@ -370,20 +373,24 @@ void skyTexture(cairo_t* cr, int page, int w, int h) {
     for (int i = 0; i < (page == 3 ? 300 : 60); ++i) {
         uint32_t n = hashNoise(uint32_t(i * 977 + page * 31337));
         double x = n % w, y = (n >> 11) % h;
+        // each cloud is drawn again one width over, so the sky's seam cuts none
         if (page == 1) { // puffy clouds
             set(cr, {1, 1, 1}, 0.85);
-            for (int k = 0; k < 4; ++k) {
-                cairo_arc(cr, x + k * 18, y + (k % 2) * 6, 14 + (n >> (k + 20)) % 10, 0, 2 * Pi);
+            for (double shift : {0.0, double(-w)})
+                for (int k = 0; k < 4; ++k) {
+                    cairo_arc(cr, x + shift + k * 18, y + (k % 2) * 6, 14 + (n >> (k + 20)) % 10, 0, 2 * Pi);
+                    cairo_fill(cr);
+                }
+        } else if (page == 2) { // soft warm clouds
+            set(cr, hex(i % 3 ? 0xFFF0D2 : 0xFFFFFF), 0.6);
+            for (double shift : {0.0, double(-w)}) {
+                cairo_save(cr);
+                cairo_translate(cr, x + shift, y);
+                cairo_scale(cr, 3, 1);
+                cairo_arc(cr, 0, 0, 8 + (n >> 24) % 8, 0, 2 * Pi);
+                cairo_restore(cr);
                 cairo_fill(cr);
             }
-        } else if (page == 2) { // soft warm clouds and a few early stars
-            set(cr, hex(i % 3 ? 0xFFF0D2 : 0xFFFFFF), 0.6);
-            cairo_save(cr);
-            cairo_translate(cr, x, y);
-            cairo_scale(cr, 3, 1);
-            cairo_arc(cr, 0, 0, 8 + (n >> 24) % 8, 0, 2 * Pi);
-            cairo_restore(cr);
-            cairo_fill(cr);
         } else { // stars
             starPath(cr, x, y, 2 + (n >> 24) % 5, 1, 4);
             set(cr, {1, 1, i % 4 ? 1.0 : 0.7}, 0.9);
@@ -432,6 +439,7 @@ bool writeStageSprites(const std::string& dir, std::string& error) {
         std::string P = std::to_string(p);
         put("Stage/UI/Page_" + P, 300, 320, [&](cairo_t* cr) { pageButton(cr, p, false, 300, 320); });
         put("Stage/UI/PageLocked_" + P, 300, 320, [&](cairo_t* cr) { pageButton(cr, p, true, 300, 320); });
+        put("Stage/UI/PageArt_" + P, 600, 600, [&](cairo_t* cr) { pageButton(cr, p, false, 600, 600, false); });
         put("Stage/Planet_" + P, 1024, 512, [&](cairo_t* cr) { planetTexture(cr, p, 1024, 512); });
         put("Stage/Sky_" + P, 1024, 512, [&](cairo_t* cr) { skyTexture(cr, p, 1024, 512); });
     }

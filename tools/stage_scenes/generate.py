@@ -276,9 +276,9 @@ def selection_scene():
                       'children': [label('Range', ['A - J', 'K - T', 'U - Z'][page], (0.5, 1), (0, -70),
                                          (600, 90), 64),
                                    {'name': 'Planet', 'components': [
-                                       rect((0.5, 0.5), (0, -20), (620, 660)),
-                                       {'type': 'Image', 'sprite': sprite('Page_%d' % (page + 1)),
-                                        'color': [1, 1, 1, 0.18], 'raycastTarget': False}]},
+                                       rect((0.5, 0.5), (0, -30), (560, 560)),
+                                       {'type': 'Image', 'sprite': sprite('PageArt_%d' % (page + 1)),
+                                        'color': [1, 1, 1, 0.35], 'raycastTarget': False}]},
                                    {'name': 'Buttons', 'components': [rect((0.5, 0.5), (0, -30), (1280, 500))],
                                     'children': buttons},
                                    button('Back', 'Back', (0, 1), (70, -70), (96, 96))]})
@@ -388,7 +388,7 @@ def play_scene():
                   'rotation': [33, 180, 0],
                   'components': [{'type': 'Camera', 'clearFlags': 'Skybox', 'skybox': 'Stage/Sky',
                                   'fieldOfView': 55}]},
-                 {'name': 'Sun', 'rotation': [50, 150, 0],
+                 {'name': 'Sun', 'rotation': [40, -25, 0],
                   'components': [{'type': 'Light', 'intensity': 1.1}]}]},
             {'name': 'MissionSound', 'components': [{'type': 'AudioSource'}]},
             canvas]})
