@@ -2,6 +2,7 @@
 
 #include "app/frame/PublicDataLoad.h"
 #include "app/frame/PublicValue.h"
+#include "app/stage/BtnEventSound.h"
 #include "app/stage/GameManager.h"
 #include "app/stage/MoveCharacterToRotation.h"
 #include "app/stage/TreasureChestEvent.h"
@@ -67,12 +68,26 @@ TEST_F(StagePlay, ThreeChestsMakeThreeIconsThatLightOneByOneAndTheThirdClears) {
     EXPECT_EQ(picture->getComponent<bv::UIRect>()->size, picture->sprite->size);
     EXPECT_FALSE(object("Canvas/Fixed Joystick")->activeSelf());
 
+    auto* named = object("Canvas/MissionClear")->getComponentInChildren<BtnEventSound>();
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->gameObject().name(), "Effects/StageClear");
+    auto* cheer = named->getComponent<bv::AudioSource>();
+    ASSERT_NE(cheer, nullptr);
+    EXPECT_TRUE(cheer->isPlaying()) << "the panel's own sound, at once";
     auto* sound = object("MissionSound")->getComponent<bv::AudioSource>();
     frames(58);
     EXPECT_FALSE(sound->isPlaying());
     frames(3);
     EXPECT_TRUE(sound->isPlaying()) << "one second after the panel";
     EXPECT_EQ(sound->clip(), m->stageSound[0]);
+}
+
+TEST_F(StagePlay, FourChestsMakeFourIconsCentredInARow) {
+    openStage(5); // F
+    std::vector<float> xs;
+    for (bv::UIImage* icon : manager()->gameCheckListUi) xs.push_back(icon->getComponent<bv::UIRect>()->position.x);
+    EXPECT_EQ(xs, (std::vector<float>{-55, -18, 19, 56}));
+    EXPECT_EQ(manager()->gameCheckListInt, (std::vector<int>{5, 5, 4, 3})) << "in the layout's order";
 }
 
 TEST_F(StagePlay, ClearingSavesTheLargerOfTheStoredAndTheNextStage) {

@@ -340,7 +340,9 @@ def play_scene():
                  {'name': 'MissionImg', 'components': [rect((0.5, 0.5), (0, 10), (520, 300)),
                                                        {'type': 'Image', 'raycastTarget': False}]},
                  button('Restart', 'Restart', (0.5, 0), (-90, 70), (96, 96)),
-                 button('Continue', 'Continue', (0.5, 0), (90, 70), (96, 96))]},
+                 button('Continue', 'Continue', (0.5, 0), (90, 70), (96, 96)),
+                 # plays the sound bearing its name each time the panel shows
+                 {'name': 'Effects/StageClear', 'components': [{'type': 'BtnEventSound'}]}]},
             {'name': 'BlackOut', 'active': False, 'components': [
                 {'type': 'Image', 'color': [0, 0, 0, 0.85], 'raycastTarget': False}]}]}
     manager = {'name': 'Manager', 'components': [
