@@ -19,7 +19,8 @@ void AlphabetSetting::start() {
     }
     for (size_t i = 0; i < AlphabetSet.size(); ++i) {
         TreasureChestEvent* chest = AlphabetSet[i];
-        if (!chest) continue;
+        if (!chest)
+            continue;
         manager->gameCheckList.push_back(false);
         manager->gameCheckListInt.push_back(GameManager::AlphabetNumCovert(chest->SetAlphabet));
         // the check number is the chest's place in the manager's lists

@@ -14,10 +14,12 @@ void BtnEvent::Unsubscribe(bv::Event<const std::string&>::Id id) {
 
 void BtnEvent::Click() {
     if (audioBtn) {
-        if (auto* source = getComponent<bv::AudioSource>()) source->play();
+        if (auto* source = getComponent<bv::AudioSource>())
+            source->play();
         return;
     }
-    if (btnActive) return;
+    if (btnActive)
+        return;
     // the name is copied: a handler may destroy this button's scene
     std::string objName = gameObject().name();
     OnClicked(objName);

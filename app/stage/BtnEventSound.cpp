@@ -8,7 +8,8 @@ namespace brimvale {
 
 void BtnEventSound::AudioPlay() {
     auto* source = getComponent<bv::AudioSource>();
-    if (!source) source = gameObject().addComponent<bv::AudioSource>();
+    if (!source)
+        source = gameObject().addComponent<bv::AudioSource>();
     // most objects bear no sound's name: only an existing file is loaded, so nothing is logged
     std::shared_ptr<bv::AudioClip> clip;
     if (!bv::Resources::findFile(gameObject().name(), {".ogg", ".wav"}).empty())

@@ -14,19 +14,23 @@ void CoinEvent::update() {
 }
 
 void CoinEvent::onTriggerEnter(bv::Collider& other) {
-    if (!other.gameObject().compareTag("Dino")) return;
+    if (!other.gameObject().compareTag("Dino"))
+        return;
     spawnEffect(effect01, transform().position(), transform().rotation());
     startRoutine(AudioStart());
 }
 
 bv::Routine CoinEvent::AudioStart() {
-    if (auto* source = getComponent<bv::AudioSource>()) source->play();
-    for (auto* r : gameObject().getComponentsInChildren<bv::MeshRenderer>(true)) r->setEnabled(false);
+    if (auto* source = getComponent<bv::AudioSource>())
+        source->play();
+    for (auto* r : gameObject().getComponentsInChildren<bv::MeshRenderer>(true))
+        r->setEnabled(false);
     bool first = !removing_;
     removing_ = true;
     co_await bv::WaitSeconds{0.5f};
     // a second touch restarts the sound; the removal stays half a second after the first
-    if (first) bv::GameObject::destroy(&gameObject());
+    if (first)
+        bv::GameObject::destroy(&gameObject());
 }
 
 void CoinEvent::EventStart() {

@@ -59,8 +59,8 @@ public:
     std::vector<std::shared_ptr<bv::Texture>> skyImg;
     std::shared_ptr<bv::Material> skyMaterial;
     std::vector<bv::GameObject*> stageMap;
-    std::vector<std::string> pointList; // not read
-    std::string coin;                   // not read
+    std::vector<std::string> pointList;       // not read
+    std::string coin;                         // not read
     bv::GameObject* blackOutObject = nullptr; // handed to the dinosaur's movement
 
     void onEnable() override;

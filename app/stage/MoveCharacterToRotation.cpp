@@ -15,13 +15,18 @@ void MoveCharacterToRotation::start() {
 
 bv::Vec2 MoveCharacterToRotation::axes() const {
     bv::Vec2 a{0, 0};
-    if (joystick && joystick->isActiveAndEnabled()) a = joystick->direction();
+    if (joystick && joystick->isActiveAndEnabled())
+        a = joystick->direction();
     if (keyboard && a.x == 0 && a.y == 0) {
         using bv::Input;
-        if (Input::getKey("Right") || Input::getKey("D")) a.x += 1;
-        if (Input::getKey("Left") || Input::getKey("A")) a.x -= 1;
-        if (Input::getKey("Up") || Input::getKey("W")) a.y += 1;
-        if (Input::getKey("Down") || Input::getKey("S")) a.y -= 1;
+        if (Input::getKey("Right") || Input::getKey("D"))
+            a.x += 1;
+        if (Input::getKey("Left") || Input::getKey("A"))
+            a.x -= 1;
+        if (Input::getKey("Up") || Input::getKey("W"))
+            a.y += 1;
+        if (Input::getKey("Down") || Input::getKey("S"))
+            a.y -= 1;
     }
     return a;
 }
@@ -38,7 +43,8 @@ void MoveCharacterToRotation::update() {
             walk = 1;
         }
     }
-    if (DinoAni) DinoAni->setFloat("State", walk);
+    if (DinoAni)
+        DinoAni->setFloat("State", walk);
 }
 
 void MoveCharacterToRotation::BlackOutEvent() {
@@ -47,10 +53,12 @@ void MoveCharacterToRotation::BlackOutEvent() {
 
 bv::Routine MoveCharacterToRotation::OutEvent() {
     blackout = true;
-    if (blackOutObject) blackOutObject->setActive(true);
+    if (blackOutObject)
+        blackOutObject->setActive(true);
     co_await bv::WaitSeconds{2};
     blackout = false;
-    if (blackOutObject) blackOutObject->setActive(false);
+    if (blackOutObject)
+        blackOutObject->setActive(false);
 }
 
 } // namespace brimvale

@@ -9,7 +9,8 @@ namespace brimvale {
 
 void Planet::Attract(bv::Transform& body) {
     bv::Vec3 u = (body.position() - transform().position()).normalized();
-    if (u.sqrLength() == 0) return; // at the centre there is no up
+    if (u.sqrLength() == 0)
+        return; // at the centre there is no up
     if (auto* rb = body.gameObject().getComponent<bv::Rigidbody>())
         rb->addForce(u * gravity, bv::ForceMode::Force);
     bv::Quat current = body.rotation();

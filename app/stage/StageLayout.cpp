@@ -12,7 +12,8 @@
 namespace brimvale {
 
 void StageLayout::awake() {
-    if (built_ || layout.empty()) return;
+    if (built_ || layout.empty())
+        return;
     std::string path = bv::Resources::resourcePath(layout) + ".json";
     StageLayoutData data;
     std::string error;
@@ -26,7 +27,8 @@ void StageLayout::awake() {
 bv::GameObject* StageLayout::place(const std::string& templateName, const StagePlace& at,
                                    float lift) {
     bv::GameObject* obj = bv::SceneLoader::instantiate(templateName, &transform());
-    if (!obj) return nullptr;
+    if (!obj)
+        return nullptr;
     obj->transform().setLocalPosition(placeDirection(at) * (radius + lift));
     obj->transform().setLocalRotation(placeRotation(at));
     return obj;
@@ -37,25 +39,33 @@ void StageLayout::build(const StageLayoutData& data) {
     // one batch: every piece is awake only once the whole group stands
     bv::ActivationBatch batch;
     if (startPoint) {
-        startPoint->transform().setPosition(transform().transformPoint(placeDirection(data.start) * radius));
+        startPoint->transform().setPosition(
+            transform().transformPoint(placeDirection(data.start) * radius));
         startPoint->transform().setRotation(transform().rotation() * placeRotation(data.start));
     }
     auto* setting = getComponent<AlphabetSetting>();
     for (const StageChestPlace& c : data.chests) {
         bv::GameObject* obj = place(chestTemplate, c.at);
         auto* chest = obj ? obj->getComponent<TreasureChestEvent>() : nullptr;
-        if (!chest) continue;
+        if (!chest)
+            continue;
         obj->setName("Chest_" + std::string(1, char('A' + c.letter)));
         chest->SetAlphabet = c.letter;
-        if (bv::Transform* glow = obj->transform().find("Glow")) chest->effect02 = &glow->gameObject();
-        if (setting) setting->AlphabetSet.push_back(chest);
+        if (bv::Transform* glow = obj->transform().find("Glow"))
+            chest->effect02 = &glow->gameObject();
+        if (setting)
+            setting->AlphabetSet.push_back(chest);
     }
-    for (const StagePlace& p : data.coins) place(coinTemplate, p);
+    for (const StagePlace& p : data.coins)
+        place(coinTemplate, p);
     for (const StagePlace& p : data.fallingCoins)
         if (bv::GameObject* carrier = place(coinCarrierTemplate, p, p.height))
-            if (auto* walk = carrier->getComponent<WalkPlayer>()) walk->attractor = attractor;
-    for (const StagePlace& p : data.traps) place(trapTemplate, p);
-    for (const StagePlace& p : data.gasLeaks) place(gasLeakTemplate, p);
+            if (auto* walk = carrier->getComponent<WalkPlayer>())
+                walk->attractor = attractor;
+    for (const StagePlace& p : data.traps)
+        place(trapTemplate, p);
+    for (const StagePlace& p : data.gasLeaks)
+        place(gasLeakTemplate, p);
 }
 
 } // namespace brimvale

@@ -50,7 +50,8 @@ bool readLetter(const json& j, int& out, const std::string& where, std::string& 
 bool readPlaces(const json& doc, const char* key, bool withHeight, std::vector<StagePlace>& out,
                 std::string& error) {
     auto it = doc.find(key);
-    if (it == doc.end()) return true;
+    if (it == doc.end())
+        return true;
     if (!it->is_array() || it->size() > size_t(MaxItems)) {
         error = std::string(key) + ": expected a list of at most " + std::to_string(MaxItems);
         return false;
@@ -96,14 +97,16 @@ bool parseStageLayout(const std::string& text, StageLayoutData& out, std::string
         return false;
     }
     if (!doc.contains("stage") || !readLetter(doc["stage"], out.stage, "stage", error)) {
-        if (error.empty()) error = "stage: missing";
+        if (error.empty())
+            error = "stage: missing";
         return false;
     }
     if (!doc.contains("start")) {
         error = "start: missing";
         return false;
     }
-    if (!readPlace(doc["start"], out.start, false, "start", error)) return false;
+    if (!readPlace(doc["start"], out.start, false, "start", error))
+        return false;
     auto chests = doc.find("chests");
     if (chests == doc.end() || !chests->is_array() || chests->empty()) {
         error = "chests: no chest, so the stage could never be cleared";
@@ -121,8 +124,10 @@ bool parseStageLayout(const std::string& text, StageLayoutData& out, std::string
             error = where + ": expected {\"letter\": ..., \"at\": [latitude, longitude]}";
             return false;
         }
-        if (!readLetter(c["letter"], chest.letter, where + "/letter", error)) return false;
-        if (!readPlace(c["at"], chest.at, false, where + "/at", error)) return false;
+        if (!readLetter(c["letter"], chest.letter, where + "/letter", error))
+            return false;
+        if (!readPlace(c["at"], chest.at, false, where + "/at", error))
+            return false;
         for (size_t k = 0; k < out.chests.size(); ++k)
             if (placeArc(out.chests[k].at, chest.at) < MinChestSpacingDegrees) {
                 error = where + ": too close to chests/" + std::to_string(k);

@@ -14,7 +14,8 @@ namespace brimvale {
 
 int readStageProgress() {
     int stored = bv::Prefs::getInt("stage", 0);
-    if (stored >= 0 && stored <= 26) return stored;
+    if (stored >= 0 && stored <= 26)
+        return stored;
     // a damaged store must not lock every stage or index past the buttons
     int clamped = stored < 0 ? 0 : 26;
     bv::Log::info("Stored stage progress " + std::to_string(stored) + " is outside 0..26; using " +
@@ -37,12 +38,15 @@ void StageManager::start() {
 }
 
 void StageManager::lockPageButton(size_t index) {
-    if (index >= stageSelectBtn.size() || !stageSelectBtn[index]) return;
+    if (index >= stageSelectBtn.size() || !stageSelectBtn[index])
+        return;
     bv::GameObject* button = stageSelectBtn[index];
     if (auto* image = button->getComponent<bv::UIImage>(); image && index < stageBtnImg.size())
         image->setSprite(stageBtnImg[index]);
-    if (auto* control = button->getComponent<bv::Button>()) button->destroyComponent(control);
-    if (auto* click = button->getComponent<BtnEvent>()) button->destroyComponent(click);
+    if (auto* control = button->getComponent<bv::Button>())
+        button->destroyComponent(control);
+    if (auto* click = button->getComponent<BtnEvent>())
+        button->destroyComponent(click);
 }
 
 void StageManager::StageImgSet() {
@@ -54,37 +58,51 @@ void StageManager::StageImgSet() {
     }
     for (size_t j = 0; j < stageImg.size(); ++j) {
         bv::GameObject* button = stageImg[j];
-        if (!button) continue;
+        if (!button)
+            continue;
         auto* image = button->getComponent<bv::UIImage>();
         auto* click = button->getComponent<BtnEvent>();
-        if (!image || !click) continue;
+        if (!image || !click)
+            continue;
         int stage = static_cast<int>(j);
         const auto& sprites = stage < stageint    ? alphabet_On_img
                               : stage == stageint ? alphabet_start_img
                                                   : alphabet_Off_img;
-        if (j >= sprites.size()) continue;
+        if (j >= sprites.size())
+            continue;
         image->setSprite(sprites[j]);
         image->setNativeSize();
         click->btnActive = stage > stageint;
     }
     switch (PublicDataLoad::stageLoad) {
-    case 0: showOnly(3); break;
-    case 1: showOnly(0); break;
-    case 2: showOnly(1); break;
-    case 3: showOnly(2); break;
-    default: break;
+    case 0:
+        showOnly(3);
+        break;
+    case 1:
+        showOnly(0);
+        break;
+    case 2:
+        showOnly(1);
+        break;
+    case 3:
+        showOnly(2);
+        break;
+    default:
+        break;
     }
 }
 
 void StageManager::showOnly(int view) {
     for (size_t i = 0; i < stagePageList.size(); ++i)
-        if (stagePageList[i]) stagePageList[i]->setActive(static_cast<int>(i) == view);
+        if (stagePageList[i])
+            stagePageList[i]->setActive(static_cast<int>(i) == view);
 }
 
 void StageManager::back() {
     bool pageShowing = false;
     for (size_t i = 0; i < 3 && i < stagePageList.size(); ++i)
-        if (stagePageList[i] && stagePageList[i]->activeSelf()) pageShowing = true;
+        if (stagePageList[i] && stagePageList[i]->activeSelf())
+            pageShowing = true;
     if (pageShowing) {
         showOnly(3);
         return;

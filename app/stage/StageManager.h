@@ -22,8 +22,8 @@ namespace brimvale {
 
 class StageManager : public bv::Component {
 public:
-    std::vector<bv::GameObject*> stageImg;                   // "Stage_A".."Stage_Z"
-    std::vector<std::shared_ptr<bv::Sprite>> stageBtnImg;      // locked page buttons (1, 2)
+    std::vector<bv::GameObject*> stageImg;                       // "Stage_A".."Stage_Z"
+    std::vector<std::shared_ptr<bv::Sprite>> stageBtnImg;        // locked page buttons (1, 2)
     std::vector<std::shared_ptr<bv::Sprite>> alphabet_On_img;    // cleared
     std::vector<std::shared_ptr<bv::Sprite>> alphabet_Off_img;   // locked
     std::vector<std::shared_ptr<bv::Sprite>> alphabet_start_img; // next to play

@@ -5,7 +5,8 @@
 namespace brimvale {
 
 void StageModel::awake() {
-    if (model.empty()) return;
+    if (model.empty())
+        return;
     if (bv::GameObject* parts = bv::ModelLoader::instantiate(model, &transform())) {
         parts->transform().setLocalPosition({0, 0, 0});
         parts->transform().setLocalRotation(bv::Quat::identity());

@@ -12,32 +12,40 @@ namespace brimvale {
 
 void TreasureChestEvent::start() {
     manager = findStageManager();
-    if (!manager) bv::Log::info("메니저 연결 안됨");
+    if (!manager)
+        bv::Log::info("메니저 연결 안됨");
 }
 
 void TreasureChestEvent::onTriggerEnter(bv::Collider& other) {
-    if (other.gameObject().compareTag("Dino")) TriggerEvent();
+    if (other.gameObject().compareTag("Dino"))
+        TriggerEvent();
 }
 
 void TreasureChestEvent::playSound(size_t index) {
-    if (!EfSource || index >= Efsound.size()) return;
+    if (!EfSource || index >= Efsound.size())
+        return;
     EfSource->setClip(Efsound[index]);
     EfSource->play();
 }
 
 void TreasureChestEvent::TriggerEvent() {
-    if (!EfSource) EfSource = getComponent<bv::AudioSource>();
+    if (!EfSource)
+        EfSource = getComponent<bv::AudioSource>();
     spawnEffect(effect01, transform().position(), transform().rotation());
     if (open) {
         playSound(1);
         return;
     }
     open = true;
-    if (auto* anim = getComponent<bv::Animation>()) anim->play("Ani01");
-    if (manager) manager->AlphabetEvent(SetAlphabet, transform().position(), transform().rotation());
-    if (effect02) effect02->setActive(true);
+    if (auto* anim = getComponent<bv::Animation>())
+        anim->play("Ani01");
+    if (manager)
+        manager->AlphabetEvent(SetAlphabet, transform().position(), transform().rotation());
+    if (effect02)
+        effect02->setActive(true);
     playSound(0);
-    if (manager) manager->ItemCheckSet(checkNum);
+    if (manager)
+        manager->ItemCheckSet(checkNum);
 }
 
 } // namespace brimvale

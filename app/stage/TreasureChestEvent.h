@@ -21,12 +21,12 @@ class GameManager;
 
 class TreasureChestEvent : public bv::Component {
 public:
-    std::string effect01;              // template made at the chest on every touch
+    std::string effect01;               // template made at the chest on every touch
     bv::GameObject* effect02 = nullptr; // shown when the chest opens
-    int SetAlphabet = 0;               // GameManager::alphabet, A = 0
+    int SetAlphabet = 0;                // GameManager::alphabet, A = 0
     int checkNum = 0;
     std::vector<std::shared_ptr<bv::AudioClip>> Efsound; // 0 opening, 1 touching an open chest
-    bv::AudioSource* EfSource = nullptr;                  // null: the chest's own source
+    bv::AudioSource* EfSource = nullptr;                 // null: the chest's own source
 
     void start() override;
     void onTriggerEnter(bv::Collider& other) override;

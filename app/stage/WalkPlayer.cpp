@@ -18,15 +18,18 @@ void WalkPlayer::start() {
 }
 
 void WalkPlayer::fixedUpdate() {
-    if (attractor && myTransform) attractor->Attract(*myTransform);
+    if (attractor && myTransform)
+        attractor->Attract(*myTransform);
 }
 
 void WalkPlayer::BlackOut() {
-    if (dinoCharacter) dinoCharacter->BlackOutEvent();
+    if (dinoCharacter)
+        dinoCharacter->BlackOutEvent();
 }
 
 void WalkPlayer::onTriggerEnter(bv::Collider& other) {
-    if (!item || !other.gameObject().compareTag("Terrain") || gameObject().isDestroyed()) return;
+    if (!item || !other.gameObject().compareTag("Terrain") || gameObject().isDestroyed())
+        return;
     CoinEvent* coin = nullptr;
     if (transform().childCount() > 0)
         coin = transform().child(0)->gameObject().getComponent<CoinEvent>();

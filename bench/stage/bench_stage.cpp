@@ -45,15 +45,18 @@ void StageFrame(benchmark::State& state) {
         bv::SceneLoader::install();
         brimvale::GameManager::SetStage = brimvale::GameManager::Z;
         engine.scenes().loadScene("05_GameTest");
-        for (int i = 0; i < 60; ++i) engine.step();
+        for (int i = 0; i < 60; ++i)
+            engine.step();
         // the finger pushes the stick up and a little right, and stays
-        bv::Rect r = bv::GameObject::find("Canvas/Fixed Joystick")->getComponent<bv::UIRect>()->screenRect();
+        bv::Rect r =
+            bv::GameObject::find("Canvas/Fixed Joystick")->getComponent<bv::UIRect>()->screenRect();
         bv::Vec2 c{r.x + r.width / 2, r.y + r.height / 2};
         bv::Input::injectTouchDown(0, c);
         engine.step();
         bv::Input::injectTouchMove(0, c + bv::Vec2{r.width * 0.2f, r.height * 0.5f});
         engine.step();
-        for (auto _ : state) engine.step();
+        for (auto _ : state)
+            engine.step();
         bv::Input::injectTouchUp(0);
         engine.step();
     }

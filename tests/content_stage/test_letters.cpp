@@ -30,7 +30,8 @@ TEST(StageLetters, FacesCoverTheGlyphWithItsHolesOpen) {
         std::string error;
         ASSERT_TRUE(glyphOutline(Font, letter, outline, error)) << error;
         double glyph = 0;
-        for (const auto& c : outline.contours) glyph += contourArea(c); // holes wind the other way
+        for (const auto& c : outline.contours)
+            glyph += contourArea(c); // holes wind the other way
         std::vector<std::array<double, 2>> tris;
         ASSERT_TRUE(tessellate(outline, tris, error)) << letter << ": " << error;
         double filled = 0;
@@ -58,7 +59,8 @@ TEST(StageLetters, EveryTriangleFacesAlongItsNormalAndTheLetterStandsOneUnitTall
             };
             auto& n = mesh.normals[mesh.indices[i]];
             bv::Vec3 winding = bv::cross(at(1) - at(0), at(2) - at(0));
-            ASSERT_GE(bv::dot(winding, bv::Vec3{n[0], n[1], n[2]}), 0) << letter << " triangle " << i / 3;
+            ASSERT_GE(bv::dot(winding, bv::Vec3{n[0], n[1], n[2]}), 0)
+                << letter << " triangle " << i / 3;
             for (int k = 0; k < 3; ++k) {
                 top = std::max(top, at(k).y);
                 bottom = std::min(bottom, at(k).y);
@@ -66,7 +68,8 @@ TEST(StageLetters, EveryTriangleFacesAlongItsNormalAndTheLetterStandsOneUnitTall
             }
         }
         EXPECT_NEAR(front, 0.1f, 1e-5f);
-        if (letter != 'G' && letter != 'O' && letter != 'S') EXPECT_NEAR(top, 1, 0.01f) << letter;
+        if (letter != 'G' && letter != 'O' && letter != 'S')
+            EXPECT_NEAR(top, 1, 0.01f) << letter;
         EXPECT_GT(top, 0.98f) << letter;
         EXPECT_LT(bottom, 0.02f) << letter; // round letters dip a little below the line
     }

@@ -27,10 +27,9 @@ namespace bvtest {
 
 class StageFixture : public ::testing::Test {
 protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("bv_stage_" + std::to_string(::getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("bv_stage_" + std::to_string(::getpid()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::unique_ptr<bv::Engine> engine;
     // the scenes' expected lines ("PublicDataLoad" is not open in most tests) stay off stderr
     bv::LogCapture quiet;
@@ -64,7 +63,8 @@ protected:
     }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine->step();
+        for (int i = 0; i < n; ++i)
+            engine->step();
     }
     void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
     bool open(const std::string& name) { return engine->scenes().sceneByName(name) != nullptr; }
@@ -84,9 +84,12 @@ protected:
         std::string root = path.substr(0, slash);
         for (bv::Scene* scene : engine->scenes().scenes())
             for (bv::GameObject* r : scene->rootObjects()) {
-                if (r->name() != root) continue;
-                if (slash == std::string::npos) return r;
-                if (bv::Transform* t = r->transform().find(path.substr(slash + 1))) return &t->gameObject();
+                if (r->name() != root)
+                    continue;
+                if (slash == std::string::npos)
+                    return r;
+                if (bv::Transform* t = r->transform().find(path.substr(slash + 1)))
+                    return &t->gameObject();
             }
         return nullptr;
     }

@@ -22,14 +22,15 @@ protected:
         engine->scenes().createScene("Buttons");
     }
     void TearDown() override {
-        for (auto id : subscriptions) BtnEvent::Unsubscribe(id);
+        for (auto id : subscriptions)
+            BtnEvent::Unsubscribe(id);
         StageFixture::TearDown();
     }
     std::vector<std::string> heard;
     std::vector<int> subscriptions;
     void listen(const std::string& who) {
-        subscriptions.push_back(
-            BtnEvent::Subscribe([this, who](const std::string& name) { heard.push_back(who + ":" + name); }));
+        subscriptions.push_back(BtnEvent::Subscribe(
+            [this, who](const std::string& name) { heard.push_back(who + ":" + name); }));
     }
 };
 

@@ -38,13 +38,17 @@ protected:
             float best = 1e9f;
             for (auto* c : chests) {
                 float d = bv::distance(c->transform().position(), carrier->transform().position());
-                if (!c->isOpen() && d < best) best = d, goal = c;
+                if (!c->isOpen() && d < best)
+                    best = d, goal = c;
             }
-            if (!goal) break;
-            bv::Vec3 local = carrier->transform().inverseTransformPoint(goal->transform().position());
+            if (!goal)
+                break;
+            bv::Vec3 local =
+                carrier->transform().inverseTransformPoint(goal->transform().position());
             bv::Vec2 push{-local.x, -local.z};
             float len = std::sqrt(push.x * push.x + push.y * push.y);
-            if (len > 1e-4f) push = {push.x / len, push.y / len};
+            if (len > 1e-4f)
+                push = {push.x / len, push.y / len};
             bv::Input::injectTouchMove(0, centre + bv::Vec2{push.x * radius, push.y * radius});
             frames(1);
             ++frame;
@@ -65,7 +69,8 @@ TEST_F(ClearEveryStage, EveryLayoutIsClearedByTheJoystickInAChildsTime) {
         EXPECT_EQ(bv::Prefs::getInt("stage", 0), stage + 1);
         total += t;
         longest = std::max(longest, t);
-        if (stage == 0) EXPECT_LT(t, 15) << "the first stage is quick";
+        if (stage == 0)
+            EXPECT_LT(t, 15) << "the first stage is quick";
     }
     std::printf("all 26 stages: %.0f s of walking, the longest %.1f s\n", total, longest);
     EXPECT_LT(longest, 90) << "no stage asks a child to walk for more than a minute and a half";

@@ -63,7 +63,8 @@ TEST_F(Movement, FullyRightWalksOneUnitASecondTowardTheCarriersMinusX) {
     bv::Vec3 moved = carrier->transform().position() - start;
     EXPECT_NEAR(moved.length(), 1.0f, 0.06f) << "one second at full deflection";
     EXPECT_GT(bv::dot(moved.normalized(), minusX), 0.97f);
-    EXPECT_GT(bv::dot(dino->transform().localRotation() * bv::Vec3::forward(), bv::Vec3{-1, 0, 0}), 0.999f);
+    EXPECT_GT(bv::dot(dino->transform().localRotation() * bv::Vec3::forward(), bv::Vec3{-1, 0, 0}),
+              0.999f);
     EXPECT_EQ(state(), 1);
     letGo();
     frames(1);

@@ -45,7 +45,8 @@ protected:
         int n = 0;
         for (bv::Scene* s : engine->scenes().scenes())
             for (bv::GameObject* r : s->rootObjects())
-                if (r->name() == name && !r->isDestroyed()) ++n;
+                if (r->name() == name && !r->isDestroyed())
+                    ++n;
         return n;
     }
     const bv::Vec3 away{0, 50, 0};
@@ -54,7 +55,8 @@ protected:
 TEST_F(Pickups, AnOpenChestTouchedAgainOnlySparklesAndPlaysItsSecondSound) {
     openStage(0);
     auto* m = object("Manager")->getComponent<GameManager>();
-    TreasureChestEvent* chest = object("Items/Items_A")->getComponentsInChildren<TreasureChestEvent>()[0];
+    TreasureChestEvent* chest =
+        object("Items/Items_A")->getComponentsInChildren<TreasureChestEvent>()[0];
     bv::Vec3 at = chest->transform().position() + chest->transform().up() * 0.25f;
     bv::GameObject* stranger = ball("Untagged", away);
     moveTo(stranger, at);
@@ -86,12 +88,14 @@ TEST_F(Pickups, AnOpenChestTouchedAgainOnlySparklesAndPlaysItsSecondSound) {
 
 TEST_F(Pickups, TheRaisedLetterStandsUpAboveTheChestAndSpins) {
     openStage(0);
-    TreasureChestEvent* chest = object("Items/Items_A")->getComponentsInChildren<TreasureChestEvent>()[0];
+    TreasureChestEvent* chest =
+        object("Items/Items_A")->getComponentsInChildren<TreasureChestEvent>()[0];
     chest->TriggerEvent();
     frames(1);
     bv::GameObject* letter = nullptr;
     for (bv::GameObject* r : engine->scenes().activeScene()->rootObjects())
-        if (r->name() == "Letter_A") letter = r;
+        if (r->name() == "Letter_A")
+            letter = r;
     ASSERT_NE(letter, nullptr);
     bv::Quat want = chest->transform().rotation() * bv::Quat::euler(90, 0, 0);
     EXPECT_LT(bv::angle(letter->transform().rotation(), want), 0.1f);
@@ -150,12 +154,14 @@ TEST_F(Pickups, ACoinTouchedTwiceInHalfASecondSparklesTwiceAndGoesHalfASecondAft
 TEST_F(Pickups, AFallingCoinLandsGivesUpItsCoinAndTheCoinBobsForever) {
     openStage(3); // D has a falling coin
     std::vector<WalkPlayer*> carriers;
-    for (auto* w : object("Items/Items_D")->getComponentsInChildren<WalkPlayer>()) carriers.push_back(w);
+    for (auto* w : object("Items/Items_D")->getComponentsInChildren<WalkPlayer>())
+        carriers.push_back(w);
     ASSERT_FALSE(carriers.empty());
     bv::GameObject* carrier = &carriers[0]->gameObject();
     CoinEvent* coin = carrier->transform().child(0)->gameObject().getComponent<CoinEvent>();
     ASSERT_NE(coin, nullptr);
-    for (int i = 0; i < 400 && !carrier->isDestroyed(); ++i) frames(1);
+    for (int i = 0; i < 400 && !carrier->isDestroyed(); ++i)
+        frames(1);
     ASSERT_TRUE(carrier->isDestroyed()) << "the carrier reached the ground";
     frames(1);
     EXPECT_EQ(coin->transform().parent(), nullptr);

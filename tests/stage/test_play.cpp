@@ -32,7 +32,8 @@ protected:
         return object(group)->getComponentsInChildren<TreasureChestEvent>(true);
     }
     void openAll(int stage) {
-        for (TreasureChestEvent* c : chests(stage)) c->TriggerEvent();
+        for (TreasureChestEvent* c : chests(stage))
+            c->TriggerEvent();
     }
 };
 
@@ -85,9 +86,11 @@ TEST_F(StagePlay, ThreeChestsMakeThreeIconsThatLightOneByOneAndTheThirdClears) {
 TEST_F(StagePlay, FourChestsMakeFourIconsCentredInARow) {
     openStage(5); // F
     std::vector<float> xs;
-    for (bv::UIImage* icon : manager()->gameCheckListUi) xs.push_back(icon->getComponent<bv::UIRect>()->position.x);
+    for (bv::UIImage* icon : manager()->gameCheckListUi)
+        xs.push_back(icon->getComponent<bv::UIRect>()->position.x);
     EXPECT_EQ(xs, (std::vector<float>{-55, -18, 19, 56}));
-    EXPECT_EQ(manager()->gameCheckListInt, (std::vector<int>{5, 5, 4, 3})) << "in the layout's order";
+    EXPECT_EQ(manager()->gameCheckListInt, (std::vector<int>{5, 5, 4, 3}))
+        << "in the layout's order";
 }
 
 TEST_F(StagePlay, ClearingSavesTheLargerOfTheStoredAndTheNextStage) {
@@ -96,11 +99,13 @@ TEST_F(StagePlay, ClearingSavesTheLargerOfTheStoredAndTheNextStage) {
         int stage, after;
     };
     for (Case c : {Case{-1, 0, 1}, Case{5, 2, 5}, Case{5, 5, 6}, Case{25, 25, 26}}) {
-        if (c.stored >= 0) bv::Prefs::setInt("stage", c.stored);
+        if (c.stored >= 0)
+            bv::Prefs::setInt("stage", c.stored);
         openStage(c.stage);
         openAll(c.stage);
         EXPECT_TRUE(manager()->cleared()) << c.stage;
-        EXPECT_EQ(bv::Prefs::getInt("stage", -1), c.after) << "stored " << c.stored << " stage " << c.stage;
+        EXPECT_EQ(bv::Prefs::getInt("stage", -1), c.after)
+            << "stored " << c.stored << " stage " << c.stage;
     }
 }
 
@@ -134,7 +139,8 @@ TEST_F(StagePlay, AfterTheClearTheDinosaurStaysIdleButTheThreeButtonsStillWork) 
         frames(1);
         EXPECT_LT(bv::distance(carrier->transform().position(), before), 0.05f);
         EXPECT_EQ(m->player()->getComponent<bv::Animator>()->getFloat("State"), 0);
-        std::string path = std::string(name) == "Back" ? "Canvas/Back" : std::string("Canvas/MissionClear/") + name;
+        std::string path = std::string(name) == "Back" ? "Canvas/Back"
+                                                       : std::string("Canvas/MissionClear/") + name;
         tap(path);
         frames(2);
         EXPECT_TRUE(open("06_Stage")) << name;
@@ -150,10 +156,13 @@ TEST_F(StagePlay, EachStageShowsItsGroupItsPageSkyAndMapAndStartsWhereItsLayoutS
         for (int p = 1; p <= 3; ++p)
             EXPECT_EQ(object("Maps/Map" + std::to_string(p))->activeSelf(), p == page) << stage;
         for (int s = 0; s < 26; ++s)
-            EXPECT_EQ(object("Items/Items_" + std::string(1, char('A' + s)))->activeSelf(), s == stage);
+            EXPECT_EQ(object("Items/Items_" + std::string(1, char('A' + s)))->activeSelf(),
+                      s == stage);
         auto sky = manager()->skyMaterial->mainTexture;
         EXPECT_EQ(sky, manager()->skyImg[size_t(page - 1)]);
-        bv::Vec3 start = object("Items/Items_" + std::string(1, char('A' + stage)) + "/Start")->transform().position();
+        bv::Vec3 start = object("Items/Items_" + std::string(1, char('A' + stage)) + "/Start")
+                             ->transform()
+                             .position();
         EXPECT_LT(bv::distance(object("DinoDummy")->transform().position(), start), 0.3f);
         EXPECT_EQ(manager()->stage(), stage);
     }
@@ -184,7 +193,8 @@ TEST_F(StagePlay, TheCurrentDinosaurPlaysInItsColoringAndAnIndexOutOfRangePlaysT
         ASSERT_NE(tex, nullptr);
         EXPECT_NE(tex, page) << "the coloring, not the page's line art";
     }
-    EXPECT_EQ(renderers[0]->sharedMaterial(0)->mainTexture, renderers.back()->sharedMaterial(0)->mainTexture);
+    EXPECT_EQ(renderers[0]->sharedMaterial(0)->mainTexture,
+              renderers.back()->sharedMaterial(0)->mainTexture);
 
     for (int bad : {-1, 20, 9999}) {
         bv::LogCapture log;

@@ -18,24 +18,30 @@ namespace {
 class StageSelection : public StageFixture {
 protected:
     std::string stagePath(int j) {
-        return "Canvas/Page" + std::to_string(j / 10 + 1) + "/Buttons/Stage_" + std::string(1, char('A' + j));
+        return "Canvas/Page" + std::to_string(j / 10 + 1) + "/Buttons/Stage_" +
+               std::string(1, char('A' + j));
     }
     // "on", "start" or "off" from the sprite shown
     std::string look(int j) {
         auto* image = object(stagePath(j))->getComponent<bv::UIImage>();
         const std::string& name = image->sprite ? image->sprite->name : "";
-        if (name.find("StageOn_") != std::string::npos) return "on";
-        if (name.find("StageStart_") != std::string::npos) return "start";
-        if (name.find("StageOff_") != std::string::npos) return "off";
+        if (name.find("StageOn_") != std::string::npos)
+            return "on";
+        if (name.find("StageStart_") != std::string::npos)
+            return "start";
+        if (name.find("StageOff_") != std::string::npos)
+            return "off";
         return "? " + name;
     }
     bool reacts(int j) { return !object(stagePath(j))->getComponent<BtnEvent>()->btnActive; }
     bool pageLocked(int p) {
-        return object("Canvas/PageSelect/Stage" + std::to_string(p))->getComponent<BtnEvent>() == nullptr;
+        return object("Canvas/PageSelect/Stage" + std::to_string(p))->getComponent<BtnEvent>() ==
+               nullptr;
     }
     std::string view() {
         std::string v;
-        for (const char* name : {"Canvas/Page1", "Canvas/Page2", "Canvas/Page3", "Canvas/PageSelect"})
+        for (const char* name :
+             {"Canvas/Page1", "Canvas/Page2", "Canvas/Page3", "Canvas/PageSelect"})
             v += object(name)->activeSelf() ? "1" : "0";
         return v;
     }
@@ -48,7 +54,8 @@ TEST_F(StageSelection, ProgressDecidesLooksClicksAndPageLocks) {
     };
     for (const Case& c : {Case{-1, true, true}, Case{9, true, true}, Case{10, false, true},
                           Case{20, false, false}, Case{26, false, false}}) {
-        if (c.stored >= 0) bv::Prefs::setInt("stage", c.stored);
+        if (c.stored >= 0)
+            bv::Prefs::setInt("stage", c.stored);
         openScene("06_Stage");
         int p = c.stored < 0 ? 0 : c.stored;
         for (int j = 0; j < 26; ++j) {
@@ -62,8 +69,9 @@ TEST_F(StageSelection, ProgressDecidesLooksClicksAndPageLocks) {
         EXPECT_EQ(pageLocked(2), c.page2Locked) << p;
         EXPECT_EQ(pageLocked(3), c.page3Locked) << p;
         if (c.page2Locked)
-            EXPECT_NE(object("Canvas/PageSelect/Stage2")->getComponent<bv::UIImage>()->sprite->name.find(
-                          "PageLocked_2"),
+            EXPECT_NE(object("Canvas/PageSelect/Stage2")
+                          ->getComponent<bv::UIImage>()
+                          ->sprite->name.find("PageLocked_2"),
                       std::string::npos);
         EXPECT_EQ(view(), "0001") << "opens on the page selection screen";
     }

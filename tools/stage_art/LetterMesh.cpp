@@ -66,7 +66,7 @@ void GLAPIENTRY onVertex(void* vertex, void* user) {
     auto* v = static_cast<const double*>(vertex);
     static_cast<TessState*>(user)->triangles->push_back({v[0], v[1]});
 }
-void GLAPIENTRY onCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
+void GLAPIENTRY onCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
     auto* s = static_cast<TessState*>(user);
     s->extra.push_back({coords[0], coords[1], coords[2]});
     *out = s->extra.back().data();
@@ -87,7 +87,8 @@ bool insideGlyph(const Outline& o, double x, double y) {
             const auto& b = c[(i + 1) % n];
             if ((a[1] <= y) != (b[1] <= y)) {
                 double t = (y - a[1]) / (b[1] - a[1]);
-                if (a[0] + t * (b[0] - a[0]) > x) winding += b[1] > a[1] ? 1 : -1;
+                if (a[0] + t * (b[0] - a[0]) > x)
+                    winding += b[1] > a[1] ? 1 : -1;
             }
         }
     return winding != 0;
@@ -128,7 +129,8 @@ bool glyphOutline(const std::string& fontFile, char letter, Outline& out, std::s
     }
     for (auto& c : out.contours) {
         // a closed contour repeats its first point at the end; drop it
-        if (c.size() > 1 && c.front() == c.back()) c.pop_back();
+        if (c.size() > 1 && c.front() == c.back())
+            c.pop_back();
     }
     out.minX = 1e18;
     out.maxX = -1e18;
@@ -158,12 +160,14 @@ bool tessellate(const Outline& outline, std::vector<std::array<double, 2>>& tria
     gluTessNormal(tess, 0, 0, 1);
     std::vector<std::array<double, 3>> coords;
     for (const auto& c : outline.contours)
-        for (const auto& p : c) coords.push_back({p[0], p[1], 0});
+        for (const auto& p : c)
+            coords.push_back({p[0], p[1], 0});
     gluTessBeginPolygon(tess, &state);
     size_t k = 0;
     for (const auto& c : outline.contours) {
         gluTessBeginContour(tess);
-        for (size_t i = 0; i < c.size(); ++i, ++k) gluTessVertex(tess, coords[k].data(), coords[k].data());
+        for (size_t i = 0; i < c.size(); ++i, ++k)
+            gluTessVertex(tess, coords[k].data(), coords[k].data());
         gluTessEndContour(tess);
     }
     gluTessEndPolygon(tess);
@@ -178,7 +182,8 @@ bool tessellate(const Outline& outline, std::vector<std::array<double, 2>>& tria
 bool letterMesh(const Outline& outline, float depth, int faceSwatch, int sideSwatch,
                 bv::MeshData& out, std::string& error) {
     std::vector<std::array<double, 2>> tris;
-    if (!tessellate(outline, tris, error)) return false;
+    if (!tessellate(outline, tris, error))
+        return false;
     const double scale = 1.0 / outline.capHeight, cx = (outline.minX + outline.maxX) / 2;
     // read from +Z: the viewer's right there is -X
     auto at = [&](const std::array<double, 2>& p, float z) {
@@ -197,7 +202,8 @@ bool letterMesh(const Outline& outline, float depth, int faceSwatch, int sideSwa
             const auto& a = c[i];
             const auto& b = c[(i + 1) % n];
             double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
-            if (len < 1e-9) continue;
+            if (len < 1e-9)
+                continue;
             double nx = dy / len, ny = -dx / len;
             double mx = (a[0] + b[0]) / 2, my = (a[1] + b[1]) / 2;
             if (insideGlyph(outline, mx + nx * eps, my + ny * eps)) {

@@ -11,11 +11,11 @@ constexpr float Pi = 3.14159265358979f;
 
 std::array<uint8_t, 3> swatchColor(int swatch) {
     static const std::array<uint8_t, 3> colors[SwatchCount] = {
-        {186, 116, 58},  {120, 70, 34},  {250, 196, 40}, {255, 232, 140}, {232, 62, 58},
-        {170, 178, 190}, {86, 92, 106},  {120, 220, 90}, {200, 250, 170}, {250, 250, 250},
-        {255, 140, 190}, {120, 200, 250}, {160, 100, 220}, {255, 150, 40}, {255, 226, 60},
-        {40, 190, 180},  {110, 200, 70}, {60, 150, 60},  {80, 190, 90},  {140, 90, 50},
-        {150, 150, 160}, {240, 210, 150}, {245, 250, 255}, {255, 110, 40}, {70, 120, 230},
+        {186, 116, 58},  {120, 70, 34},   {250, 196, 40},  {255, 232, 140}, {232, 62, 58},
+        {170, 178, 190}, {86, 92, 106},   {120, 220, 90},  {200, 250, 170}, {250, 250, 250},
+        {255, 140, 190}, {120, 200, 250}, {160, 100, 220}, {255, 150, 40},  {255, 226, 60},
+        {40, 190, 180},  {110, 200, 70},  {60, 150, 60},   {80, 190, 90},   {140, 90, 50},
+        {150, 150, 160}, {240, 210, 150}, {245, 250, 255}, {255, 110, 40},  {70, 120, 230},
         {255, 244, 220}, {150, 240, 200}, {255, 120, 100}, {200, 170, 250}, {40, 40, 50}};
     return swatch >= 0 && swatch < SwatchCount ? colors[swatch] : colors[White];
 }
@@ -51,7 +51,8 @@ uint32_t MeshKit::vertex(bv::Vec3 p, bv::Vec3 n, std::array<float, 2> uv) {
 }
 
 void MeshKit::triangle(bv::Vec3 a, bv::Vec3 b, bv::Vec3 c, bv::Vec3 normal, int swatch) {
-    if (bv::dot(bv::cross(b - a, c - a), normal) < 0) std::swap(b, c);
+    if (bv::dot(bv::cross(b - a, c - a), normal) < 0)
+        std::swap(b, c);
     auto uv = swatchUv(swatch);
     uint32_t i = vertex(a, normal, uv), j = vertex(b, normal, uv), k = vertex(c, normal, uv);
     m_.indices.insert(m_.indices.end(), {i, j, k});
@@ -102,13 +103,16 @@ void MeshKit::sphere(bv::Vec3 centre, bv::Vec3 radii, int swatch, int rings, int
         for (int s = 0; s < segments; ++s) {
             uint32_t a = base + r * (segments + 1) + s, b = a + 1, c = a + segments + 1, d = c + 1;
             // outward: cross(b - a, c - a) must point away from the centre
-            for (auto [i, j, k] : {std::array<uint32_t, 3>{a, c, b}, std::array<uint32_t, 3>{b, c, d}}) {
+            for (auto [i, j, k] :
+                 {std::array<uint32_t, 3>{a, c, b}, std::array<uint32_t, 3>{b, c, d}}) {
                 bv::Vec3 pi{m_.positions[i][0], m_.positions[i][1], m_.positions[i][2]};
                 bv::Vec3 pj{m_.positions[j][0], m_.positions[j][1], m_.positions[j][2]};
                 bv::Vec3 pk{m_.positions[k][0], m_.positions[k][1], m_.positions[k][2]};
                 bv::Vec3 n = bv::cross(pj - pi, pk - pi);
-                if (n.sqrLength() < 1e-14f) continue; // the poles' slivers
-                if (bv::dot(n, pi - centre) < 0) std::swap(j, k);
+                if (n.sqrLength() < 1e-14f)
+                    continue; // the poles' slivers
+                if (bv::dot(n, pi - centre) < 0)
+                    std::swap(j, k);
                 m_.indices.insert(m_.indices.end(), {i, j, k});
             }
         }
@@ -129,7 +133,8 @@ void MeshKit::cylinder(bv::Vec3 base, float r0, float r1, float height, int swat
             triangle(at(r0, a0, 0), at(r0, a1, 0), top, out, swatch);
         triangle(base, at(r0, a0, 0), at(r0, a1, 0), rotation * bv::Vec3{0, -1, 0}, swatch);
         if (r1 > 0)
-            triangle(top, at(r1, a0, height), at(r1, a1, height), rotation * bv::Vec3{0, 1, 0}, swatch);
+            triangle(top, at(r1, a0, height), at(r1, a1, height), rotation * bv::Vec3{0, 1, 0},
+                     swatch);
     }
 }
 

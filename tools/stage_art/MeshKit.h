@@ -14,9 +14,37 @@ namespace brimvale::stageart {
 
 // Swatches of Stage/Palette.png, an 8 x 8 grid.
 enum Swatch : int {
-    Wood, DarkWood, Gold, PaleGold, Red, Metal, DarkMetal, Gas, LightGas, White, Pink, SkyBlue,
-    Purple, Orange, Yellow, Teal, Grass, DarkGrass, Leaf, Trunk, Rock, Sand, Snow, Lava,
-    Blue, Cream, Mint, Coral, Lilac, Black, SwatchCount
+    Wood,
+    DarkWood,
+    Gold,
+    PaleGold,
+    Red,
+    Metal,
+    DarkMetal,
+    Gas,
+    LightGas,
+    White,
+    Pink,
+    SkyBlue,
+    Purple,
+    Orange,
+    Yellow,
+    Teal,
+    Grass,
+    DarkGrass,
+    Leaf,
+    Trunk,
+    Rock,
+    Sand,
+    Snow,
+    Lava,
+    Blue,
+    Cream,
+    Mint,
+    Coral,
+    Lilac,
+    Black,
+    SwatchCount
 };
 std::array<uint8_t, 3> swatchColor(int swatch);
 std::array<float, 2> swatchUv(int swatch);

@@ -43,7 +43,8 @@ struct Rng {
 void chestBase(MeshKit& k) {
     k.box({0, 0.2f, 0}, {0.72f, 0.4f, 0.48f}, Wood);
     k.box({0, 0.39f, 0}, {0.66f, 0.02f, 0.42f}, DarkWood); // the dark inside
-    for (float x : {-0.26f, 0.26f}) k.box({x, 0.2f, 0}, {0.07f, 0.42f, 0.5f}, Gold);
+    for (float x : {-0.26f, 0.26f})
+        k.box({x, 0.2f, 0}, {0.07f, 0.42f, 0.5f}, Gold);
     k.box({0, 0.03f, 0}, {0.76f, 0.06f, 0.52f}, DarkWood);
     k.box({0, 0.3f, 0.245f}, {0.12f, 0.14f, 0.03f}, PaleGold); // the lock plate
     k.box({0, 0.28f, 0.262f}, {0.04f, 0.05f, 0.01f}, DarkMetal);
@@ -151,8 +152,10 @@ void uvSphere(bv::MeshData& m, float radius, int rings, int segments) {
         for (int s = 0; s < segments; ++s) {
             uint32_t a = r * (segments + 1) + s, b = a + 1, c = a + segments + 1, d = c + 1;
             // outward along cross(b - a, c - a): (a, c, b) and (b, c, d) in this frame
-            if (r > 0) m.indices.insert(m.indices.end(), {a, c, b});
-            if (r < rings - 1) m.indices.insert(m.indices.end(), {b, c, d});
+            if (r > 0)
+                m.indices.insert(m.indices.end(), {a, c, b});
+            if (r < rings - 1)
+                m.indices.insert(m.indices.end(), {b, c, d});
         }
 }
 
@@ -166,7 +169,8 @@ Vec3 spiral(int i, int n, Rng& rng) {
 void tree(MeshKit& k, Vec3 at, Quat up, float size, int leaf) {
     k.cylinder(at, 0.07f * size, 0.05f * size, 0.45f * size, Trunk, 8, up);
     k.sphere(at + up * Vec3{0, 0.6f * size, 0}, Vec3{0.3f, 0.3f, 0.3f} * size, leaf, 6, 10);
-    k.sphere(at + up * Vec3{0.12f * size, 0.82f * size, 0}, Vec3{0.2f, 0.2f, 0.2f} * size, leaf, 6, 10);
+    k.sphere(at + up * Vec3{0.12f * size, 0.82f * size, 0}, Vec3{0.2f, 0.2f, 0.2f} * size, leaf, 6,
+             10);
 }
 
 void flower(MeshKit& k, Vec3 at, Quat up, int petal) {
@@ -174,8 +178,8 @@ void flower(MeshKit& k, Vec3 at, Quat up, int petal) {
     Vec3 head = at + up * Vec3{0, 0.2f, 0};
     for (int p = 0; p < 5; ++p) {
         float a = 2 * Pi * p / 5;
-        k.sphere(head + up * Vec3{0.06f * std::cos(a), 0, 0.06f * std::sin(a)}, {0.045f, 0.02f, 0.045f},
-                 petal, 4, 6);
+        k.sphere(head + up * Vec3{0.06f * std::cos(a), 0, 0.06f * std::sin(a)},
+                 {0.045f, 0.02f, 0.045f}, petal, 4, 6);
     }
     k.sphere(head, {0.035f, 0.03f, 0.035f}, Yellow, 4, 6);
 }
@@ -183,14 +187,15 @@ void flower(MeshKit& k, Vec3 at, Quat up, int petal) {
 void cactus(MeshKit& k, Vec3 at, Quat up, float size) {
     k.cylinder(at, 0.09f * size, 0.08f * size, 0.6f * size, DarkGrass, 10, up);
     k.sphere(at + up * Vec3{0, 0.6f * size, 0}, Vec3{0.08f, 0.08f, 0.08f} * size, DarkGrass, 5, 8);
-    k.cylinder(at + up * Vec3{0.08f * size, 0.3f * size, 0}, 0.05f * size, 0.05f * size, 0.2f * size,
-               Grass, 8, up * Quat::angleAxis(-60, {0, 0, 1}));
+    k.cylinder(at + up * Vec3{0.08f * size, 0.3f * size, 0}, 0.05f * size, 0.05f * size,
+               0.2f * size, Grass, 8, up * Quat::angleAxis(-60, {0, 0, 1}));
     k.sphere(at + up * Vec3{0, 0.68f * size, 0}, Vec3{0.04f, 0.04f, 0.04f} * size, Pink, 4, 6);
 }
 
 void rock(MeshKit& k, Vec3 at, Quat up, float size, int swatch) {
     k.sphere(at, Vec3{0.22f, 0.14f, 0.18f} * size, swatch, 5, 7);
-    k.sphere(at + up * Vec3{0.15f * size, 0, 0.1f * size}, Vec3{0.12f, 0.09f, 0.1f} * size, swatch, 4, 6);
+    k.sphere(at + up * Vec3{0.15f * size, 0, 0.1f * size}, Vec3{0.12f, 0.09f, 0.1f} * size, swatch,
+             4, 6);
 }
 
 void crystal(MeshKit& k, Vec3 at, Quat up, float size, int swatch) {
@@ -202,8 +207,8 @@ void crystal(MeshKit& k, Vec3 at, Quat up, float size, int swatch) {
 void mushroom(MeshKit& k, Vec3 at, Quat up, float size) {
     k.cylinder(at, 0.05f * size, 0.05f * size, 0.2f * size, Cream, 8, up);
     k.cylinder(at + up * Vec3{0, 0.18f * size, 0}, 0.18f * size, 0, 0.14f * size, Red, 12, up);
-    k.sphere(at + up * Vec3{0.06f * size, 0.25f * size, 0.04f * size}, Vec3{0.03f, 0.02f, 0.03f} * size,
-             White, 3, 5);
+    k.sphere(at + up * Vec3{0.06f * size, 0.25f * size, 0.04f * size},
+             Vec3{0.03f, 0.02f, 0.03f} * size, White, 3, 5);
 }
 
 } // namespace
@@ -241,24 +246,34 @@ NamedModel planetScenery(int page) {
     for (int i = 0; i < n; ++i) {
         Vec3 d = spiral(i, n, rng);
         // the top stays clear: the stages start there
-        if (d.y > 0.93f) continue;
+        if (d.y > 0.93f)
+            continue;
         Quat up = Quat::fromToRotation({0, 1, 0}, d);
         Vec3 at = d * (PlanetRadius - 0.02f);
         float pick = rng.next(), size = 0.8f + 0.6f * rng.next();
         static const int petals[] = {Pink, White, Purple, Coral, Yellow, Lilac};
         int petal = petals[i % 6];
         if (page == 1) {
-            if (pick < 0.3f) tree(k, at, up, size, i % 3 ? Leaf : DarkGrass);
-            else if (pick < 0.8f) flower(k, at, up, petal);
-            else mushroom(k, at, up, size);
+            if (pick < 0.3f)
+                tree(k, at, up, size, i % 3 ? Leaf : DarkGrass);
+            else if (pick < 0.8f)
+                flower(k, at, up, petal);
+            else
+                mushroom(k, at, up, size);
         } else if (page == 2) {
-            if (pick < 0.35f) cactus(k, at, up, size);
-            else if (pick < 0.75f) rock(k, at, up, size, i % 2 ? Rock : Sand);
-            else flower(k, at, up, Orange);
+            if (pick < 0.35f)
+                cactus(k, at, up, size);
+            else if (pick < 0.75f)
+                rock(k, at, up, size, i % 2 ? Rock : Sand);
+            else
+                flower(k, at, up, Orange);
         } else {
-            if (pick < 0.45f) crystal(k, at, up, size, i % 3 == 0 ? SkyBlue : i % 3 == 1 ? Lilac : Pink);
-            else if (pick < 0.7f) rock(k, at, up, size, Snow);
-            else tree(k, at, up, size * 0.9f, i % 2 ? Mint : Lilac);
+            if (pick < 0.45f)
+                crystal(k, at, up, size, i % 3 == 0 ? SkyBlue : i % 3 == 1 ? Lilac : Pink);
+            else if (pick < 0.7f)
+                rock(k, at, up, size, Snow);
+            else
+                tree(k, at, up, size * 0.9f, i % 2 ? Mint : Lilac);
         }
     }
     return m;

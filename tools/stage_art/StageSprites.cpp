@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace brimvale::stageart {
@@ -32,10 +32,10 @@ Rgb letterColor(int letter) {
     return hex(colors[letter % 8]);
 }
 
-const char* const Words[26] = {"Apple", "Ball",  "Cake",   "Duck",     "Egg",      "Fish",  "Grape",
-                               "Hat",   "Igloo", "Jam",    "Kite",     "Lemon",    "Moon",  "Nest",
-                               "Orange", "Pear", "Queen",  "Rainbow",  "Sun",      "Tree",  "Umbrella",
-                               "Van",   "Whale", "Xylophone", "Yo-yo", "Zebra"};
+const char* const Words[26] = {
+    "Apple", "Ball", "Cake",     "Duck", "Egg",   "Fish",      "Grape", "Hat",   "Igloo",
+    "Jam",   "Kite", "Lemon",    "Moon", "Nest",  "Orange",    "Pear",  "Queen", "Rainbow",
+    "Sun",   "Tree", "Umbrella", "Van",  "Whale", "Xylophone", "Yo-yo", "Zebra"};
 
 void roundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     cairo_new_sub_path(cr);
@@ -57,8 +57,8 @@ void starPath(cairo_t* cr, double cx, double cy, double outer, double inner, int
     cairo_close_path(cr);
 }
 
-void centredText(cairo_t* cr, const std::string& text, double cx, double cy, double size,
-                 Rgb fill, double outline = 0, Rgb outlineColor = {0, 0, 0}) {
+void centredText(cairo_t* cr, const std::string& text, double cx, double cy, double size, Rgb fill,
+                 double outline = 0, Rgb outlineColor = {0, 0, 0}) {
     cairo_select_font_face(cr, "Noto Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
@@ -185,25 +185,30 @@ void letterIcon(cairo_t* cr, int letter, bool found, int size) {
 
 // planet: the page's ground colours; locked: greyed with a padlock
 void pageButton(cairo_t* cr, int page, bool locked, int w, int h, bool card = true) {
-    static const uint32_t ground[3][3] = {
-        {0x6EC846, 0x3C9632, 0xFF8CBE}, {0xF0B45A, 0xC8783C, 0x46A046}, {0x9CD2FF, 0xB48CF0, 0xFFFFFF}};
+    static const uint32_t ground[3][3] = {{0x6EC846, 0x3C9632, 0xFF8CBE},
+                                          {0xF0B45A, 0xC8783C, 0x46A046},
+                                          {0x9CD2FF, 0xB48CF0, 0xFFFFFF}};
     static const char* const ranges[3] = {"A - J", "K - T", "U - Z"};
     double cx = w / 2.0, cy = card ? h * 0.42 : h / 2.0, r = card ? w * 0.34 : w * 0.4;
     if (card) {
-    roundRect(cr, 6, 6, w - 12, h - 12, 36);
-    set(cr, locked ? hex(0x7C8494) : hex(page == 1 ? 0x3C78DC : page == 2 ? 0xE6783C : 0x6446B4));
-    cairo_fill_preserve(cr);
-    set(cr, {1, 1, 1});
-    cairo_set_line_width(cr, 8);
-    cairo_stroke(cr);
+        roundRect(cr, 6, 6, w - 12, h - 12, 36);
+        set(cr, locked ? hex(0x7C8494)
+                       : hex(page == 1   ? 0x3C78DC
+                             : page == 2 ? 0xE6783C
+                                         : 0x6446B4));
+        cairo_fill_preserve(cr);
+        set(cr, {1, 1, 1});
+        cairo_set_line_width(cr, 8);
+        cairo_stroke(cr);
     }
     // the little planet
     cairo_arc(cr, cx, cy, r, 0, 2 * Pi);
-    cairo_pattern_t* g = cairo_pattern_create_radial(cx - r * 0.35, cy - r * 0.35, r * 0.1, cx, cy, r);
+    cairo_pattern_t* g =
+        cairo_pattern_create_radial(cx - r * 0.35, cy - r * 0.35, r * 0.1, cx, cy, r);
     Rgb base = locked ? hex(0xA8AEB8) : hex(ground[page - 1][0]);
     Rgb dark = locked ? hex(0x7C828C) : hex(ground[page - 1][1]);
-    cairo_pattern_add_color_stop_rgb(g, 0, std::min(1.0, base.r + 0.25), std::min(1.0, base.g + 0.25),
-                                     std::min(1.0, base.b + 0.25));
+    cairo_pattern_add_color_stop_rgb(g, 0, std::min(1.0, base.r + 0.25),
+                                     std::min(1.0, base.g + 0.25), std::min(1.0, base.b + 0.25));
     cairo_pattern_add_color_stop_rgb(g, 0.6, base.r, base.g, base.b);
     cairo_pattern_add_color_stop_rgb(g, 1, dark.r, dark.g, dark.b);
     cairo_set_source(cr, g);
@@ -211,7 +216,8 @@ void pageButton(cairo_t* cr, int page, bool locked, int w, int h, bool card = tr
     cairo_pattern_destroy(g);
     for (int i = 0; i < 7; ++i) {
         double a = i * 2.3, d = r * (0.25 + 0.1 * (i % 4));
-        cairo_arc(cr, cx + d * std::cos(a), cy + d * std::sin(a), r * (0.08 + 0.03 * (i % 3)), 0, 2 * Pi);
+        cairo_arc(cr, cx + d * std::cos(a), cy + d * std::sin(a), r * (0.08 + 0.03 * (i % 3)), 0,
+                  2 * Pi);
         set(cr, locked ? hex(0x969CA6) : hex(ground[page - 1][i % 2 ? 1 : 2]), 0.85);
         cairo_fill(cr);
     }
@@ -224,10 +230,12 @@ void pageButton(cairo_t* cr, int page, bool locked, int w, int h, bool card = tr
     set(cr, locked ? hex(0xD2D6DC) : hex(0xFFE23C));
     cairo_set_line_width(cr, 10);
     cairo_stroke(cr);
-    if (!card) return;
+    if (!card)
+        return;
     centredText(cr, ranges[page - 1], cx, h * 0.84, h * 0.14, {1, 1, 1}, 8,
                 locked ? hex(0x50586A) : hex(0x283040));
-    if (locked) padlock(cr, cx + r * 0.75, cy + r * 0.55, r * 0.8);
+    if (locked)
+        padlock(cr, cx + r * 0.75, cy + r * 0.55, r * 0.8);
 }
 
 void missionPicture(cairo_t* cr, int letter, int w, int h) {
@@ -257,8 +265,9 @@ void missionPicture(cairo_t* cr, int letter, int w, int h) {
     std::string big(1, char('A' + letter)), small(1, char('a' + letter));
     centredText(cr, big, w * 0.22, h * 0.48, h * 0.62, {1, 1, 1}, 14, c2);
     centredText(cr, small, w * 0.4, h * 0.58, h * 0.36, {1, 1, 1}, 10, c2);
-    centredText(cr, Words[letter], w * 0.73, h * 0.55, std::min(h * 0.2, w * 0.55 / (0.62 * std::strlen(Words[letter]))),
-                hex(0xFFFFFF), 9, hex(0x283040));
+    centredText(cr, Words[letter], w * 0.73, h * 0.55,
+                std::min(h * 0.2, w * 0.55 / (0.62 * std::strlen(Words[letter]))), hex(0xFFFFFF), 9,
+                hex(0x283040));
     // the word's first letter stands out
     for (int i = 0; i < 5; ++i) {
         double x = w * (0.52 + 0.09 * i), y = h * (0.22 + 0.05 * (i % 2));
@@ -338,7 +347,8 @@ void planetTexture(cairo_t* cr, int page, int w, int h) {
         uint32_t n = hashNoise(uint32_t(i * 131 + page * 7777));
         double x = n % w, y = (n >> 12) % h, r = 6 + (n >> 20) % 26;
         int kind = (n >> 8) % 4;
-        if (kind == 3 && page == 1 && i % 5) kind = 0; // a few ponds only
+        if (kind == 3 && page == 1 && i % 5)
+            kind = 0; // a few ponds only
         set(cr, hex(spots[page - 1][kind]), 0.75);
         // wider near the poles, as the sphere squeezes them
         double lat = (y / h - 0.5) * Pi, stretch = 1 / std::max(0.2, std::cos(lat));
@@ -378,7 +388,8 @@ void skyTexture(cairo_t* cr, int page, int w, int h) {
             set(cr, {1, 1, 1}, 0.85);
             for (double shift : {0.0, double(-w)})
                 for (int k = 0; k < 4; ++k) {
-                    cairo_arc(cr, x + shift + k * 18, y + (k % 2) * 6, 14 + (n >> (k + 20)) % 10, 0, 2 * Pi);
+                    cairo_arc(cr, x + shift + k * 18, y + (k % 2) * 6, 14 + (n >> (k + 20)) % 10, 0,
+                              2 * Pi);
                     cairo_fill(cr);
                 }
         } else if (page == 2) { // soft warm clouds
@@ -433,13 +444,17 @@ bool writeStageSprites(const std::string& dir, std::string& error) {
         put("Stage/UI/StageOff_" + L, 104, 104, [&](cairo_t* cr) { stageButton(cr, l, 2, 104); });
         put("Stage/UI/IconOn_" + L, 72, 72, [&](cairo_t* cr) { letterIcon(cr, l, true, 72); });
         put("Stage/UI/IconOff_" + L, 72, 72, [&](cairo_t* cr) { letterIcon(cr, l, false, 72); });
-        put("Stage/UI/Mission_" + L, 520, 300, [&](cairo_t* cr) { missionPicture(cr, l, 520, 300); });
+        put("Stage/UI/Mission_" + L, 520, 300,
+            [&](cairo_t* cr) { missionPicture(cr, l, 520, 300); });
     }
     for (int p = 1; p <= 3; ++p) {
         std::string P = std::to_string(p);
-        put("Stage/UI/Page_" + P, 300, 320, [&](cairo_t* cr) { pageButton(cr, p, false, 300, 320); });
-        put("Stage/UI/PageLocked_" + P, 300, 320, [&](cairo_t* cr) { pageButton(cr, p, true, 300, 320); });
-        put("Stage/UI/PageArt_" + P, 600, 600, [&](cairo_t* cr) { pageButton(cr, p, false, 600, 600, false); });
+        put("Stage/UI/Page_" + P, 300, 320,
+            [&](cairo_t* cr) { pageButton(cr, p, false, 300, 320); });
+        put("Stage/UI/PageLocked_" + P, 300, 320,
+            [&](cairo_t* cr) { pageButton(cr, p, true, 300, 320); });
+        put("Stage/UI/PageArt_" + P, 600, 600,
+            [&](cairo_t* cr) { pageButton(cr, p, false, 600, 600, false); });
         put("Stage/Planet_" + P, 1024, 512, [&](cairo_t* cr) { planetTexture(cr, p, 1024, 512); });
         put("Stage/Sky_" + P, 1024, 512, [&](cairo_t* cr) { skyTexture(cr, p, 1024, 512); });
     }

@@ -34,15 +34,18 @@ int main(int argc, char** argv) {
     std::string out, font;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
-        if (a == "--out") out = argv[i + 1];
-        else if (a == "--font") font = argv[i + 1];
+        if (a == "--out")
+            out = argv[i + 1];
+        else if (a == "--font")
+            font = argv[i + 1];
     }
     if (out.empty() || font.empty()) {
         bv::Log::info("usage: brimvale_stage_art --out RESOURCES_DIR --font FONT_FILE");
         return 2;
     }
     bool ok = true;
-    for (const NamedModel& m : propModels()) ok = save(out, m) && ok;
+    for (const NamedModel& m : propModels())
+        ok = save(out, m) && ok;
     for (int page = 1; page <= 3; ++page) {
         ok = save(out, planetGround(page)) && ok;
         ok = save(out, planetScenery(page)) && ok;
