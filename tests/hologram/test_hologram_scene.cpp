@@ -187,6 +187,24 @@ TEST_F(HologramScene, TheSavedColoringIsTheShownDinosaursSkin) {
     EXPECT_EQ(model->material->mainTexture->width(), 2000);
 }
 
+TEST_F(HologramScene, SceneNumberFiveOpensItThroughTheLoadingScene) {
+    PublicValue::DinoNumber = 8;
+    PublicValue::SetSceneNumber(5);
+    engine->scenes().loadScene("04_Loading");
+    int shown = -1;
+    for (int f = 1; f <= 120 && shown < 0; ++f) {
+        engine->step();
+        if (engine->scenes().sceneByName("07_Hologram") && !bv::GameObject::find("LoadingRoot"))
+            shown = f;
+    }
+    ASSERT_GT(shown, 0) << "the loading screen gave way to the hologram";
+    EXPECT_LT(shown, 30) << "without the world's extra wait";
+    frames(2);
+    auto* m = bv::GameObject::find("HologramManager")->getComponent<HologramManager>();
+    EXPECT_TRUE(m->dinoObj[8]->activeSelf());
+    EXPECT_EQ(bv::Camera::main(), bv::GameObject::find("Main Camera")->getComponent<bv::Camera>());
+}
+
 TEST_F(HologramScene, GoWorldPassesThroughTheLoadingScene) {
     HologramManager* m = open(2);
     m->GoWorld();
