@@ -25,12 +25,19 @@ void StageLayout::awake() {
 }
 
 bv::GameObject* StageLayout::place(const std::string& templateName, const StagePlace& at,
-                                   float lift) {
+                                   float lift, const bv::Vec3* facing) {
     bv::GameObject* obj = bv::SceneLoader::instantiate(templateName, &transform());
     if (!obj)
         return nullptr;
-    obj->transform().setLocalPosition(placeDirection(at) * (radius + lift));
-    obj->transform().setLocalRotation(placeRotation(at));
+    bv::Vec3 up = placeDirection(at);
+    obj->transform().setLocalPosition(up * (radius + lift));
+    bv::Quat rotation = placeRotation(at);
+    if (facing) {
+        bv::Vec3 toward = *facing - up * bv::dot(*facing, up);
+        if (toward.sqrLength() > 1e-6f)
+            rotation = bv::Quat::lookRotation(toward.normalized(), up);
+    }
+    obj->transform().setLocalRotation(rotation);
     return obj;
 }
 
@@ -44,8 +51,10 @@ void StageLayout::build(const StageLayoutData& data) {
         startPoint->transform().setRotation(transform().rotation() * placeRotation(data.start));
     }
     auto* setting = getComponent<AlphabetSetting>();
+    // chests show their fronts to the dinosaur coming from the start
+    const bv::Vec3 start = placeDirection(data.start);
     for (const StageChestPlace& c : data.chests) {
-        bv::GameObject* obj = place(chestTemplate, c.at);
+        bv::GameObject* obj = place(chestTemplate, c.at, 0, &start);
         auto* chest = obj ? obj->getComponent<TreasureChestEvent>() : nullptr;
         if (!chest)
             continue;

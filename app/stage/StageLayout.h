@@ -34,8 +34,9 @@ public:
     void build(const StageLayoutData& data);
 
 private:
+    // Upright at a place; `facing` (a direction from the centre) turns its front toward it.
     bv::GameObject* place(const std::string& templateName, const struct StagePlace& at,
-                          float lift = 0);
+                          float lift = 0, const bv::Vec3* facing = nullptr);
     bool built_ = false;
 };
 

@@ -390,7 +390,7 @@ def play_scene():
                   'rotation': [33, 180, 0],
                   'components': [{'type': 'Camera', 'clearFlags': 'Skybox', 'skybox': 'Stage/Sky',
                                   'fieldOfView': 55}]},
-                 {'name': 'Sun', 'rotation': [40, -25, 0],
+                 {'name': 'Sun', 'rotation': [55, 165, 0],
                   'components': [{'type': 'Light', 'intensity': 1.1}]}]},
             {'name': 'MissionSound', 'components': [{'type': 'AudioSource'}]},
             canvas]})
