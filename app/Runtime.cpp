@@ -10,6 +10,7 @@
 #include "app/frame/StartCommands.h"
 #include "app/frame/StartTypes.h"
 #include "app/menu/MenuTypes.h"
+#include "app/world/WorldInterfaceTypes.h"
 #include "app/hologram/HologramTypes.h"
 #include "app/world/WorldTypes.h"
 #include "app/stage/StageTypes.h"
@@ -56,6 +57,7 @@ void registerAllTypes() {
     registerHologramTypes();
     registerWorldTypes();
     registerStageTypes();
+    registerWorldInterfaceTypes();
 }
 
 bool installSubsystems(bv::Engine& engine, const Options& o) {

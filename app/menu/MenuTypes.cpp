@@ -1,11 +1,19 @@
 #include "app/menu/MenuTypes.h"
 
+#include "app/menu/BtnHelpEvent.h"
 #include "app/menu/ButtonManagerInMain.h"
+#include "app/menu/HelpManager.h"
 #include "app/menu/ScreenFit.h"
+#include "app/world/ButtonToggleManager.h"
+#include "app/world/FollowTrasform_camera.h"
+#include "app/world/NaviManager.h"
+#include "app/world/WorldCamera.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/HitArea.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/VideoPlayer.h"
@@ -57,6 +65,31 @@ void registerMenuTypes() {
         .op("TutorialButton", &M::TutorialButton)
         .op("DontExpressnNotice", &M::DontExpressnNotice)
         .op("FirstMainDown", &M::FirstMainDown);
+    using H = HelpManager;
+    r.add<H>("HelpManager")
+        .field("helpCanvas", &H::helpCanvas)
+        .field("helpBtn", &H::helpBtn)
+        .field("uiRoot", &H::uiRoot)
+        .field("WorldCam", &H::WorldCam)
+        .field("FollowCam", &H::FollowCam)
+        .field("BtnToggle", &H::BtnToggle)
+        .field("Navi", &H::Navi)
+        .field("_agent", &H::_agent)
+        .field("dinoObj", &H::dinoObj)
+        .field("helpimg", &H::helpimg)
+        .field("helpkr", &H::helpkr)
+        .field("helpen", &H::helpen)
+        .field("helpcn", &H::helpcn)
+        .field("helpjp", &H::helpjp)
+        .field("walkPoint", &H::walkPoint)
+        .field("foodPoint", &H::foodPoint)
+        .op("HelpStart", &H::HelpStart)
+        .op("UiColliderSet", &H::UiColliderSet)
+        .op("BtnCheck", &H::BtnCheck)
+        .op("LanguageSet", &H::LanguageSet);
+    r.add<BtnHelpEvent>("BtnHelpEvent")
+        .field("step", &BtnHelpEvent::step)
+        .op("Click", &BtnHelpEvent::Click);
     r.add<ScreenFit>("ScreenFit")
         .field("landscapePosition", &ScreenFit::landscapePosition)
         .field("portraitPosition", &ScreenFit::portraitPosition)

@@ -1,7 +1,6 @@
 #include "app/world/WorldTypes.h"
 
 #include "app/world/ArrowTexAni.h"
-#include "app/world/ButtonToggleManager.h"
 #include "app/world/Dino_AI.h"
 #include "app/world/FollowTransform_grass.h"
 #include "app/world/FollowTransform_meat.h"
@@ -98,9 +97,6 @@ void registerWorldTypes() {
         .field("scrollSpeed", &ArrowTexAni::scrollSpeed)
         .field("NaviM", &ArrowTexAni::NaviM);
     r.add<WaterFlow>("WaterFlow").field("speed", &WaterFlow::speed);
-    r.add<ButtonToggleManager>("ButtonToggleManager")
-        .field("naviManager", &ButtonToggleManager::naviManager)
-        .op("InitBtnToggle", &ButtonToggleManager::InitBtnToggle);
 }
 
 } // namespace brimvale

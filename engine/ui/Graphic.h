@@ -15,6 +15,9 @@ class Graphic : public Component {
 public:
     Color color = Color::white();
     bool raycastTarget = true;
+    // Drawn just before its parent element's graphics instead of after them: a caption's
+    // background can be the label's child (sized from it) and still lie under its text.
+    bool behindParent = false;
 
     void setColor(Color c) { color = c; }
     void setAlpha(float a) { color.a = a; }

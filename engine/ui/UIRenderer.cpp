@@ -1,5 +1,8 @@
 #include "engine/ui/UIRenderer.h"
 
+#include <utility>
+#include <vector>
+
 #include <cstring>
 
 #include "engine/core/GameObject.h"
@@ -67,10 +70,26 @@ void UIRenderer::draw(SpriteBatch& batch, const UILayout& layout, int screenWidt
     for (TextMesh* t : TextMesh::all())
         if (t->isActiveAndEnabled())
             t->draw(batch, *this);
-    for (const UIElement& e : layout.elements())
+    const auto& elements = layout.elements();
+    // graphics that go under their parent, by the parent's index
+    std::vector<std::vector<std::pair<Graphic*, int>>> behind;
+    for (int i = 0; i < static_cast<int>(elements.size()); ++i)
+        for (Graphic* g : elements[size_t(i)].object->getComponents<Graphic>())
+            if (g->behindParent && elements[size_t(i)].parent >= 0) {
+                if (behind.empty())
+                    behind.resize(elements.size());
+                behind[size_t(elements[size_t(i)].parent)].emplace_back(g, i);
+            }
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const UIElement& e = elements[i];
+        if (!behind.empty())
+            for (auto [g, child] : behind[i])
+                if (g->enabled())
+                    g->draw(batch, *this, elements[size_t(child)]);
         for (Graphic* g : e.object->getComponents<Graphic>())
-            if (g->enabled())
+            if (g->enabled() && !(g->behindParent && e.parent >= 0))
                 g->draw(batch, *this, e);
+    }
     for (VideoPlayer* v : VideoPlayer::playing())
         v->draw(batch, screenWidth, screenHeight);
     syncAtlas();

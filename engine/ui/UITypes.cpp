@@ -55,7 +55,9 @@ template <class T, class M, class B> M T::*as(M B::*member) {
 }
 
 template <class T> void graphicFields(TypeBuilder<T>& b) {
-    b.field("color", as<T>(&Graphic::color)).field("raycastTarget", as<T>(&Graphic::raycastTarget));
+    b.field("color", as<T>(&Graphic::color))
+        .field("raycastTarget", as<T>(&Graphic::raycastTarget))
+        .field("behindParent", as<T>(&Graphic::behindParent));
 }
 
 template <class T> void controlFields(TypeBuilder<T>& b) {

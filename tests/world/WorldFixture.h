@@ -57,6 +57,12 @@ protected:
         world = std::make_unique<brimvale::WorldRunner>();
         ASSERT_TRUE(world->ok());
         world->step();
+        // as the loading scene does once the world shows, for a child who has seen the tour
+        bv::Prefs::setInt("helpmode", 1);
+        if (bv::GameObject* help = bv::GameObject::find("HelpManager"))
+            if (auto* manager = help->getComponent<brimvale::HelpManager>())
+                manager->HelpStart();
+        world->step();
     }
 
     brimvale::WorldCamera& cam() { return *world->camera(); }

@@ -86,8 +86,9 @@ TEST_F(Overview, PinchKeepsTheDistanceBetweenFiveAndFifteen) {
 TEST_F(Overview, OnlyTheFirstFingersPressTaps) {
     open({5});
     bv::GameObject& tri = dino(5);
-    // first finger held on the grass, then a second one comes down on the dinosaur
-    bv::Input::injectTouchDown(0, {100, 100});
+    // first finger held on the grass (clear of the interface), then a second one comes down on
+    // the dinosaur
+    bv::Input::injectTouchDown(0, {300, 150});
     world->step(3);
     bv::Input::injectTouchDown(1, onScreen(tri));
     world->step(3);

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: brimvale_menu_art RESOURCES_DIR\n");
         return 2;
     }
-    const bool ok = menuart::drawMenuPictures(argv[1]) && menuart::drawHelpPictures(argv[1]);
+    const bool ok = menuart::drawMenuPictures(argv[1]) && menuart::drawHelpPictures(argv[1]) &&
+                    menuart::drawWorldPictures(argv[1]);
     return ok ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 
   content/scenes/03_World.json             the park, the 20 dinosaurs with their waypoint loops,
                                            the feeding spots, markers, cameras and managers
-  content/templates/WorldInterface.json    the world's on-screen interface
   content/world/materials/NN_Name.mat.json the dinosaurs' materials (the saved colorings go on
                                            them), wearing the uncolored page until then
 
@@ -197,88 +196,16 @@ def main():
             {"name": "DinoManager",
              "components": [{"type": "ManageDinos", "Dinos": dino_paths},
                             {"type": "TextureManager",
-                             "materials": ["WorldDinos/" + s for s in materials]}]},
+                             "materials": ["WorldDinos/" + s for s in materials],
+                             "Grassbook": "WorldBooks/GrassBook",
+                             "Meatbook": "WorldBooks/MeatBook"}]},
             {"name": "DinoWaypoints", "children": waypoint_parents},
-        ] + dinos + [{"template": "WorldInterface"}],
+        ] + dinos + [{"template": "WorldInterface"}, {"template": "WorldBooks"},
+                     {"template": "HelpOverlay"}],
     }
     write(os.path.join(root, "content", "scenes", "03_World.json"), scene)
 
-    def rect(anchor, position, size, pivot=None):
-        r = {"type": "UIRect", "anchorMin": anchor, "anchorMax": anchor, "position": position,
-             "size": size}
-        if pivot:
-            r["pivot"] = pivot
-        return r
-
-    def label(text, size, color=(0.25, 0.16, 0.05, 1)):
-        return {"name": "Label", "components": [{"type": "UIRect"},
-                {"type": "Label", "text": text, "fontSize": size, "color": list(color)}]}
-
-    def button(name, position, text, calls, color=(1, 0.82, 0.3, 0.95)):
-        return {"name": name,
-                "components": [rect([0.5, 0.5], position, [150, 96]),
-                               {"type": "Image", "color": list(color)},
-                               {"type": "Button", "onClick": calls}],
-                "children": [label(text, 30)]}
-
-    navi = "NavigationManager"
-
-    def navi_call(op):
-        return {"target": navi, "component": "NaviManager", "operation": op}
-
-    def slide(from_, to):
-        return {"type": "PositionTween", "enabled": False, "from": from_, "to": to,
-                "duration": 0.45, "ease": "easeOutCubic"}
-
-    interface = {
-        "name": "WorldInterface",
-        "components": [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
-                        "match": 0.5}],
-        "children": [
-            {"name": "ActionButtons",
-             "components": [rect([1, 0], [120, 330], [200, 600]), slide([120, 330], [-110, 330]),
-                            {"type": "ButtonToggleManager", "naviManager": navi}],
-             "children": [
-                 button("WalkButton", [0, 210], "Walk",
-                        [navi_call("SetInitEat"), navi_call("SetInitIsAttack"),
-                         navi_call("SetIsMoveTrue")]),
-                 button("EatButton", [0, 100], "Eat",
-                        [navi_call("SetInitIsMove"), navi_call("SetInitIsAttack"),
-                         navi_call("SetIsEat")]),
-                 button("FightButton", [0, -10], "Fight",
-                        [navi_call("SetInitIsMove"), navi_call("SetInitEat"),
-                         navi_call("SetIsAttack")]),
-                 button("CloseUpButton", [0, -120], "Look",
-                        [{"target": "Main Camera", "component": "WorldCamera",
-                          "operation": "SetDetail"},
-                         {"target": "camDummy", "component": "FollowTrasform_camera",
-                          "operation": "SetCamDummyMove"}]),
-             ]},
-            {"name": "DinoName",
-             "components": [rect([0.5, 1], [0, 80], [560, 90]), slide([0, 80], [0, -60]),
-                            {"type": "Image", "color": [1, 1, 1, 0.85]}],
-             "children": [label("", 44)]},
-            {"name": "BookButton",
-             "components": [rect([0, 0], [-120, 90], [150, 96]), slide([-120, 90], [110, 90]),
-                            {"type": "Image", "color": [0.55, 0.85, 1, 0.95]},
-                            {"type": "Button"}],
-             "children": [label("Book", 30)]},
-            {"name": "GoBackButton",
-             "components": [rect([0, 1], [-120, -60], [150, 80]), slide([-120, -60], [110, -60]),
-                            {"type": "Image", "color": [1, 0.82, 0.3, 0.95]},
-                            {"type": "Button"}],
-             "children": [label("Back", 30)]},
-            {"name": "ExplainPanel", "active": False,
-             "components": [rect([0.5, 0], [0, -140], [900, 180]), slide([0, -140], [0, 110]),
-                            {"type": "Image", "color": [1, 1, 1, 0.88]}],
-             "children": [label("", 28)]},
-            {"name": "FightBoard", "active": False,
-             "components": [rect([0.5, 1], [0, -70], [420, 110]),
-                            {"type": "Image", "color": [0.95, 0.3, 0.25, 0.92]}],
-             "children": [label("FIGHT!", 64, (1, 1, 1, 1))]},
-        ],
-    }
-    write(os.path.join(root, "content", "templates", "WorldInterface.json"), interface)
+    # the interface, the books and the help overlay are hand-made templates
 
 
 if __name__ == "__main__":
