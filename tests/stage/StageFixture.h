@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
 #include "app/Runtime.h"
 #include "app/frame/AppState.h"
 #include "app/stage/GameManager.h"
+#include "app/stage/TreasureChestEvent.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -109,6 +111,46 @@ protected:
         frames(1);
     }
     void tap(const std::string& path) { tap(object(path)); }
+
+    // In an open stage: the finger on the joystick's ring pushes toward the nearest closed chest
+    // until every chest is open. Seconds of play until the clear, or -1 past the limit.
+    float steerToEveryChest(int stage, float limitSeconds) {
+        auto* manager = object("Manager")->getComponent<brimvale::GameManager>();
+        bv::GameObject* carrier = object("DinoDummy");
+        bv::GameObject* ring = object("Canvas/Fixed Joystick");
+        auto chests = object("Items/Items_" + std::string(1, char('A' + stage)))
+                          ->getComponentsInChildren<brimvale::TreasureChestEvent>();
+        bv::Rect r = ring->getComponent<bv::UIRect>()->screenRect();
+        bv::Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+        float radius = r.width / 2;
+        bv::Input::injectTouchDown(0, centre);
+        frames(1);
+        int frame = 0;
+        const int limit = static_cast<int>(limitSeconds * 60);
+        while (!manager->cleared() && frame < limit) {
+            brimvale::TreasureChestEvent* goal = nullptr;
+            float best = 1e9f;
+            for (auto* c : chests) {
+                float d = bv::distance(c->transform().position(), carrier->transform().position());
+                if (!c->isOpen() && d < best)
+                    best = d, goal = c;
+            }
+            if (!goal)
+                break;
+            bv::Vec3 local =
+                carrier->transform().inverseTransformPoint(goal->transform().position());
+            bv::Vec2 push{-local.x, -local.z}; // the stick moves the carrier along (-H, 0, -V)
+            float len = std::sqrt(push.x * push.x + push.y * push.y);
+            if (len > 1e-4f)
+                push = {push.x / len, push.y / len};
+            bv::Input::injectTouchMove(0, centre + bv::Vec2{push.x * radius, push.y * radius});
+            frames(1);
+            ++frame;
+        }
+        bv::Input::injectTouchUp(0);
+        frames(1);
+        return manager->cleared() ? frame / 60.0f : -1;
+    }
 };
 
 } // namespace bvtest

@@ -5,9 +5,7 @@
 #include <cstdio>
 
 #include "app/stage/GameManager.h"
-#include "app/stage/TreasureChestEvent.h"
 #include "engine/core/Prefs.h"
-#include "engine/ui/FixedJoystick.h"
 #include "tests/stage/StageFixture.h"
 
 using namespace brimvale;
@@ -17,45 +15,9 @@ namespace {
 
 class ClearEveryStage : public StageFixture {
 protected:
-    // seconds of play until the stage is cleared, or -1 when it is not within the limit
     float play(int stage, float limitSeconds) {
         openStage(stage);
-        auto* manager = object("Manager")->getComponent<GameManager>();
-        bv::GameObject* carrier = object("DinoDummy");
-        bv::GameObject* ring = object("Canvas/Fixed Joystick");
-        auto chests = object("Items/Items_" + std::string(1, char('A' + stage)))
-                          ->getComponentsInChildren<TreasureChestEvent>();
-        bv::Rect r = ring->getComponent<bv::UIRect>()->screenRect();
-        bv::Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
-        float radius = r.width / 2;
-        bv::Input::injectTouchDown(0, centre);
-        frames(1);
-        int frame = 0;
-        const int limit = static_cast<int>(limitSeconds * 60);
-        while (!manager->cleared() && frame < limit) {
-            // the nearest chest still closed
-            TreasureChestEvent* goal = nullptr;
-            float best = 1e9f;
-            for (auto* c : chests) {
-                float d = bv::distance(c->transform().position(), carrier->transform().position());
-                if (!c->isOpen() && d < best)
-                    best = d, goal = c;
-            }
-            if (!goal)
-                break;
-            bv::Vec3 local =
-                carrier->transform().inverseTransformPoint(goal->transform().position());
-            bv::Vec2 push{-local.x, -local.z};
-            float len = std::sqrt(push.x * push.x + push.y * push.y);
-            if (len > 1e-4f)
-                push = {push.x / len, push.y / len};
-            bv::Input::injectTouchMove(0, centre + bv::Vec2{push.x * radius, push.y * radius});
-            frames(1);
-            ++frame;
-        }
-        bv::Input::injectTouchUp(0);
-        frames(1);
-        return manager->cleared() ? frame / 60.0f : -1;
+        return steerToEveryChest(stage, limitSeconds);
     }
 };
 

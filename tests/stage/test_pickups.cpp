@@ -161,10 +161,12 @@ TEST_F(Pickups, AFallingCoinLandsGivesUpItsCoinAndTheCoinBobsForever) {
     CoinEvent* coin = carrier->transform().child(0)->gameObject().getComponent<CoinEvent>();
     ASSERT_NE(coin, nullptr);
     // the carrier lets go of its coin on landing and is removed at the end of that frame
-    for (int i = 0; i < 400 && coin->transform().parent() == &carrier->transform(); ++i) frames(1);
+    for (int i = 0; i < 400 && coin->transform().parent() == &carrier->transform(); ++i)
+        frames(1);
     ASSERT_EQ(coin->transform().parent(), nullptr) << "the carrier reached the ground";
     frames(1);
-    EXPECT_EQ(object("Items/Items_D")->getComponentsInChildren<WalkPlayer>().size(), carriers.size() - 1);
+    EXPECT_EQ(object("Items/Items_D")->getComponentsInChildren<WalkPlayer>().size(),
+              carriers.size() - 1);
     bv::Vec3 up = coin->transform().up();
     EXPECT_NEAR(coin->transform().position().length(), 5.3f, 0.3f) << "just above the ground";
     std::vector<float> heights; // along the coin's own up

@@ -129,6 +129,28 @@ TEST_F(StageSelection, AfterAKToTStageItReopensOnPageTwoAndTwoBacksLeaveForTheWo
     EXPECT_EQ(view(), "0001") << "the next visit opens on the page selection screen";
 }
 
+TEST_F(StageSelection, AChildTapsStageAClearsItAndComesBackToBOpen) {
+    openScene("06_Stage");
+    EXPECT_EQ(view(), "0001");
+    tap("Canvas/PageSelect/Stage1");
+    tap(stagePath(0));
+    for (int f = 0; f < 400 && !object("Manager"); ++f)
+        frames(1); // through the loading scene
+    ASSERT_NE(object("Manager"), nullptr);
+    frames(3);
+    EXPECT_EQ(object("Manager")->getComponent<GameManager>()->stage(), 0);
+    EXPECT_GT(steerToEveryChest(0, 60), 0);
+    frames(30);
+    tap("Canvas/MissionClear/Continue");
+    frames(3);
+    ASSERT_TRUE(open("06_Stage"));
+    EXPECT_EQ(view(), "1000") << "back on the stage's page";
+    EXPECT_EQ(look(0), "on");
+    EXPECT_EQ(look(1), "start");
+    EXPECT_TRUE(reacts(1));
+    EXPECT_FALSE(reacts(2));
+}
+
 TEST_F(StageSelection, StoredProgressOutsideTheRangeIsClamped) {
     bv::LogCapture log;
     struct Case {
