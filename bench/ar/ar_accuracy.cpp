@@ -11,8 +11,11 @@
 // A third table, "room", is a child's evening room and a cheap camera: each condition alone, then
 // all of them together, on pages held at 10 to 45 degrees, every frame on its own, with the
 // clean row of the same run to compare the time with. "ms" is the median, "mean" the mean.
+// A fourth, "video", follows pages held up by a shaking hand under a flickering lamp, three
+// seconds each (`--frames` videos): the share of frames placed within 5 px, the pages reported
+// found and lost (each loss is found again later or ends the video), the worst video.
 //   ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...]
-//               [--mode recognition|tracking|both|room|all] [--only NAME] [--save DIR]
+//               [--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR]
 // The generated pages of the build's asset folder are used when present (or those in
 // BRIMVALE_PAGES_DIR), else procedural ones.
 
@@ -374,6 +377,54 @@ void roomTable(const Book& book, int frames, int seed, const std::string& only) 
 }
 
 } // namespace
+// The hand-held videos: each page held up for three seconds, tracked from the first frame.
+void videoTable(const Book& book, int videos, int seed) {
+    struct Video {
+        int page;
+        std::vector<artest::SyntheticFrame> frames;
+    };
+    std::vector<Video> all(size_t(std::max(1, videos)));
+    cv::setNumThreads(cv::getNumberOfCPUs());
+    cv::parallel_for_(cv::Range(0, int(all.size())), [&](const cv::Range& r) {
+        for (int v = r.start; v < r.end; ++v) {
+            Video& video = all[size_t(v)];
+            video.page = v % int(book.pages.size());
+            const auto& colorings = book.colorings[size_t(video.page)];
+            video.frames = artest::handHeldVideo(colorings[size_t(v) % colorings.size()],
+                                                 artest::makeDesk({640, 480}, seed * 131 + v),
+                                                 uint64_t(seed * 1000 + v));
+        }
+    });
+    cv::setNumThreads(1);
+    for (int f = 0; f < 3 && !all.empty(); ++f)
+        save(all[0].frames[size_t(f * 30)].bgr, "video-" + std::to_string(f * 30));
+    Tally total;
+    int found = 0, lost = 0;
+    double worst = 100;
+    for (const Video& video : all) {
+        PageTracker tracker(book.recognizer);
+        Tally t;
+        for (const artest::SyntheticFrame& frame : video.frames) {
+            const double start = threadMs();
+            const auto seen = tracker.process(frame.bgr);
+            t.times.push_back(threadMs() - start);
+            for (const auto& o : seen) {
+                found += o.status == TrackingStatus::Found;
+                lost += o.status == TrackingStatus::Lost;
+            }
+            judge(seen, video.page,
+                  PageRecognizer::corners(frame.homography,
+                                          book.colorings[size_t(video.page)][0].size()),
+                  t);
+        }
+        worst = std::min(worst, t.share());
+        total.add(t);
+    }
+    std::printf("\nhand-held video (%zu videos of 3 s)\n%6s %6s %6s | %6s %6s | %7s %7s\n",
+                all.size(), "ok5px", "wrong", "missed", "found", "lost", "ms", "worst");
+    std::printf("%5.1f%% %6d %6d | %6d %6d | %7.2f %6.1f%%\n", total.share(), total.wrong,
+                total.missed, found, lost, total.median(), worst);
+}
 
 int main(int argc, char** argv) {
     int frames = 20, seed = 1;
@@ -403,7 +454,7 @@ int main(int argc, char** argv) {
             }
         } else {
             std::fprintf(stderr, "usage: ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] "
-                                 "[--mode recognition|tracking|both|room|all] [--only NAME] [--save DIR]\n");
+                                 "[--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR]\n");
             return 1;
         }
     }
@@ -432,5 +483,7 @@ int main(int argc, char** argv) {
         table("tracking", book, tilts, std::max(1, frames / 4), seed + 1, trackingCell);
     if (mode == "room" || all)
         roomTable(book, frames * 5, seed, only);
+    if (mode == "video" || all)
+        videoTable(book, frames, seed);
     return 0;
 }

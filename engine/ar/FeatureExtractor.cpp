@@ -76,6 +76,29 @@ void FeatureExtractor::inkImage(const cv::Mat& picture, cv::Mat& ink) {
     }
 }
 
+void FeatureExtractor::linesOnly(const cv::Mat& ink, cv::Mat& lines, int width) {
+    CV_Assert(ink.type() == CV_8UC1);
+    // a closing wider than any line (even one smeared by a moving hand) takes the lines out and
+    // leaves paper and fills with their edges; divided by that, both saturate to flat white, and
+    // a line on a navy fill is as dark as one on white paper
+    cv::Mat around;
+    const int size = std::max(3, width) | 1;
+    cv::morphologyEx(ink, around, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(size, size)));
+    lines.create(ink.size(), CV_8UC1);
+    const int cols = ink.cols;
+    for (int y = 0; y < ink.rows; ++y) {
+        const uint8_t* __restrict v = ink.ptr<uint8_t>(y);
+        const uint8_t* __restrict a = around.ptr<uint8_t>(y);
+        uint8_t* __restrict out = lines.ptr<uint8_t>(y);
+        for (int x = 0; x < cols; ++x) {
+            // as inkImage: linear up to 90 percent, and what is darker than 24 counts as 24
+            const float gain = 283.0f / float(std::max<int>(a[x], 24));
+            out[x] = uint8_t(std::min(255.0f, float(v[x]) * gain));
+        }
+    }
+}
+
 void FeatureExtractor::detect(const cv::Mat& ink, std::vector<cv::KeyPoint>& keypoints,
                               cv::Mat& descriptors, const cv::Mat& mask) const {
     CV_Assert(ink.type() == CV_8UC1);

@@ -29,6 +29,9 @@ public:
 
     // BGR, BGRA or gray in, 8-bit single channel out (gray input is taken as it is).
     static void inkImage(const cv::Mat& picture, cv::Mat& ink);
+    // An ink picture's lines against the paper or fill right around them: every fill, however
+    // dark, turns paper white and only what is thinner than `width` pixels stays dark.
+    static void linesOnly(const cv::Mat& ink, cv::Mat& lines, int width);
 
     // Descriptors are CV_8U rows of DescriptorBytes, one per keypoint.
     void detect(const cv::Mat& ink, std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors,

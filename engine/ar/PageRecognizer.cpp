@@ -224,6 +224,12 @@ PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
         finer.maxFeatures = settings_.steepFinerFeatures;
         finerExtractor_.emplace(finer);
     }
+    if (settings_.coarseLevels > 0 && settings_.coarseFeatures > 0) {
+        FeatureSettings coarse = settings_.frameFeatures;
+        coarse.levels = settings_.coarseLevels;
+        coarse.maxFeatures = settings_.coarseFeatures;
+        coarseExtractor_.emplace(coarse);
+    }
     std::vector<cv::Mat> lines;
     for (size_t t = 0; t < dataset_.size(); ++t) {
         const PageTarget& target = dataset_.targets()[t];
@@ -256,11 +262,17 @@ PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
             ++count;
         }
         cv::Mat own = count > 0 ? lines[t] - others / count : lines[t].clone();
-        own -= cv::mean(own)[0];
-        const double norm = cv::norm(own);
-        if (norm > 0)
-            own /= norm;
-        ownLines_.push_back(own);
+        auto normalized = [](cv::Mat m) {
+            m -= cv::mean(m)[0];
+            const double norm = cv::norm(m);
+            if (norm > 0)
+                m /= norm;
+            return m;
+        };
+        ownLines_.push_back(normalized(own));
+        cv::Mat soft;
+        cv::GaussianBlur(own, soft, cv::Size(0, 0), std::max(0.1f, settings_.softCorrelationSigma));
+        ownSoftLines_.push_back(normalized(soft));
     }
     for (DescriptorIndex& index : indexes_)
         index.build();
@@ -325,9 +337,9 @@ bool PageRecognizer::plausible(const cv::Matx33d& homography, int target,
 }
 
 float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homography,
-                                  int target) const {
+                                  int target, bool soft) const {
     const PageTarget& t = dataset_.targets()[size_t(target)];
-    const cv::Mat& reference = ownLines_[size_t(target)];
+    const cv::Mat& reference = (soft ? ownSoftLines_ : ownLines_)[size_t(target)];
     const cv::Size thumb = reference.size();
     const double sx = double(t.imageSize.width) / thumb.width;
     const double sy = double(t.imageSize.height) / thumb.height;
@@ -365,7 +377,10 @@ float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homogra
     const int covered = cv::countNonZero(valid);
     if (covered < thumb.area() / 5)
         return 0.0f;
-    const cv::Mat lines = lineMap(patch);
+    cv::Mat lines = lineMap(patch);
+    if (soft)
+        cv::GaussianBlur(lines, lines, cv::Size(0, 0),
+                         std::max(0.1f, settings_.softCorrelationSigma));
     double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
     for (int y = 0; y < thumb.height; ++y) {
         const float* a = reference.ptr<float>(y);
@@ -424,7 +439,8 @@ bool PageRecognizer::fitCandidate(int target, const std::vector<cv::KeyPoint>& k
     return plausible(candidate.homography, target, frameSize);
 }
 
-bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candidate,
+bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const cv::Mat& lines,
+                                      const Candidate& candidate,
                                       const std::vector<cv::KeyPoint>& keypoints,
                                       const cv::Mat& descriptors, PageDetection& detection) const {
     const int target = candidate.target;
@@ -521,7 +537,7 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     // common drawing gets this far
     if (inliers < 4 * settings_.minInliers) {
         clock = Clock::now();
-        const float rough = correlation(ink, refined, target);
+        const float rough = correlation(lines, refined, target);
         stats_.correlationMs += since(clock);
         attempt.correlation = rough;
         if (rough < settings_.minCorrelation * 0.5f)
@@ -531,25 +547,32 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const Candidate& candi
     clock = Clock::now();
     if (settings_.alignPasses > 0) {
         cv::Matx33d aligned = refined;
-        if (aligners_[size_t(target)].refine(ink, aligned, settings_.alignPasses) >= 12 &&
+        if (aligners_[size_t(target)].refine(lines, aligned, settings_.alignPasses) >= 12 &&
             plausible(aligned, target, ink.size()))
             refined = aligned;
     }
     stats_.alignMs += since(clock);
     clock = Clock::now();
-    const float score = correlation(ink, refined, target);
+    const float score = correlation(lines, refined, target);
     stats_.correlationMs += since(clock);
     attempt.stage = 4;
     attempt.correlation = score;
-    if (score < settings_.minCorrelation)
-        return false;
+    if (score < settings_.minCorrelation) {
+        // smeared lines miss the page's sharp ones by a pixel or two; softened, the right page
+        // meets them again while another page's stay as far off as they were
+        clock = Clock::now();
+        attempt.softCorrelation = correlation(lines, refined, target, true);
+        stats_.correlationMs += since(clock);
+        if (attempt.softCorrelation < settings_.minCorrelation)
+            return false;
+    }
     attempt.stage = 5;
 
     detection.target = target;
     detection.homography = refined;
     detection.corners = corners(refined, t.imageSize);
     detection.inliers = inliers;
-    detection.correlation = score;
+    detection.correlation = std::max(score, attempt.softCorrelation);
     detection.pagePoints.clear();
     detection.framePoints.clear();
     for (size_t i = 0; i < inlierMask.size(); ++i) {
@@ -570,15 +593,54 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     CV_Assert(ink.type() == CV_8UC1);
     using Clock = CpuClock;
     const auto t0 = Clock::now();
+    // keypoints and descriptors of the lines alone: a dark fill hides none of them; the
+    // alignment and the checks below see the ink as it is
+    cv::Mat lines;
+    FeatureExtractor::linesOnly(
+        ink, lines, int(std::lround(15.0 * std::max(ink.cols, ink.rows) / 640.0)));
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
-    extractorFor(ink.size()).detect(ink, keypoints, descriptors);
+    extractorFor(ink.size()).detect(lines, keypoints, descriptors);
     stats_ = RecognizerStats{};
     stats_.keypoints = int(keypoints.size());
     stats_.featureMs = millis(t0, Clock::now());
 
     Votes votes;
-    search(0, ink, keypoints, descriptors, maxPages, ignore, votes, found);
+    search(0, ink, lines, keypoints, descriptors, 0, maxPages, ignore, votes, found);
+    // Coarser keypoints only when the frame's own found nothing, against the same views. They
+    // join the frame's after them, so the votes already cast still name theirs.
+    if (int(found.size()) < maxPages && coarseExtractor_ &&
+        &extractorFor(ink.size()) == &extractor_) {
+        const auto start = Clock::now();
+        const float scale = std::pow(LevelScale, float(settings_.coarseShift));
+        cv::Mat shrunk;
+        cv::resize(lines, shrunk,
+                   cv::Size(std::max(1, int(std::lround(ink.cols / scale))),
+                            std::max(1, int(std::lround(ink.rows / scale)))),
+                   0, 0, cv::INTER_AREA);
+        std::vector<cv::KeyPoint> coarse;
+        cv::Mat coarseDescriptors;
+        if (shrunk.cols >= 64 && shrunk.rows >= 64)
+            coarseExtractor_->detect(shrunk, coarse, coarseDescriptors);
+        const float sx = float(ink.cols) / float(shrunk.cols),
+                    sy = float(ink.rows) / float(shrunk.rows);
+        for (cv::KeyPoint& k : coarse) {
+            // pixel centers to pixel centers
+            k.pt = {(k.pt.x + 0.5f) * sx - 0.5f, (k.pt.y + 0.5f) * sy - 0.5f};
+            k.size *= scale;
+            k.octave += settings_.coarseShift;
+        }
+        const int first = int(keypoints.size());
+        keypoints.insert(keypoints.end(), coarse.begin(), coarse.end());
+        if (!coarse.empty())
+            descriptors.push_back(coarseDescriptors);
+        stats_.keypoints = int(keypoints.size());
+        stats_.featureMs += millis(start, Clock::now());
+        if (!coarse.empty()) {
+            stats_.coarse = true;
+            search(0, ink, lines, keypoints, descriptors, first, maxPages, ignore, votes, found);
+        }
+    }
     // The steep views only when the others found nothing: a page seen at a slant most often
     // shows up in them, and a frame with a page in it costs what it did.
     if (int(found.size()) < maxPages && indexes_[1].size() > 0) {
@@ -593,22 +655,24 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
             const auto start = Clock::now();
             std::vector<cv::KeyPoint> finer;
             cv::Mat finerDescriptors;
-            finerExtractor_->detect(ink, finer, finerDescriptors);
+            finerExtractor_->detect(lines, finer, finerDescriptors);
             keypoints.insert(keypoints.end(), finer.begin(), finer.end());
             descriptors.push_back(finerDescriptors);
             stats_.featureMs += millis(start, Clock::now());
         }
-        search(1, ink, keypoints, descriptors, maxPages - int(found.size()), skip, votes, found);
+        stats_.steep = true;
+        search(1, ink, lines, keypoints, descriptors, 0, maxPages - int(found.size()), skip, votes,
+               found);
     }
     std::sort(found.begin(), found.end(),
               [](const PageDetection& a, const PageDetection& b) { return a.inliers > b.inliers; });
     return found;
 }
 
-void PageRecognizer::search(int pass, const cv::Mat& ink,
+void PageRecognizer::search(int pass, const cv::Mat& ink, const cv::Mat& lines,
                             const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
-                            int maxPages, const std::vector<int>& ignore, Votes& carried,
-                            std::vector<PageDetection>& found) const {
+                            int firstQuery, int maxPages, const std::vector<int>& ignore,
+                            Votes& carried, std::vector<PageDetection>& found) const {
     using Clock = CpuClock;
     const DescriptorIndex& index = indexes_[size_t(pass)];
     const int minMatches = pass == 0 ? settings_.minMatches : settings_.steepMinMatches;
@@ -618,7 +682,9 @@ void PageRecognizer::search(int pass, const cv::Mat& ink,
     ++stats_.passes;
     const auto t1 = Clock::now();
     std::vector<DescriptorMatch> all;
-    index.match(descriptors, settings_.maxDistance, all);
+    index.match(descriptors.rowRange(firstQuery, descriptors.rows), settings_.maxDistance, all);
+    for (DescriptorMatch& m : all)
+        m.query += firstQuery;
     const auto tIndex = Clock::now();
 
     // Each match says, through the keypoints' orientation and scale and the view it was seen in,
@@ -685,7 +751,7 @@ void PageRecognizer::search(int pass, const cv::Mat& ink,
         ++confirmations;
         stats_.attempts.push_back({candidate.target, 1, candidate.inliers, pass, 0});
         PageDetection detection;
-        if (confirmCandidate(ink, candidate, keypoints, descriptors, detection))
+        if (confirmCandidate(ink, lines, candidate, keypoints, descriptors, detection))
             found.push_back(std::move(detection));
     }
     const auto t3 = Clock::now();

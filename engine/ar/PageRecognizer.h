@@ -7,11 +7,13 @@
 // that, mapped back onto the page, correlates with what only this page has (the drawing that
 // all pages share is taken out first). That last test keeps wrong pages out.
 //
-// The search runs in two steps. The first looks at the views of every page that every frame
-// is matched against (PageTarget::viewPasses 0). Only when it finds nothing does a second look
-// at the steepest views (1), with the first one's votes counted again and keypoints of finer
-// scales than the frame's own added: a page held at a slant is found at the cost of a second
-// look, and a frame with a page in plain sight costs no more than one search.
+// The search runs in steps. The first looks at the views of every page that every frame is
+// matched against (PageTarget::viewPasses 0). Only when it finds nothing does a second look at
+// the same views with keypoints of coarser scales added (a blurred or noisy frame keeps its lines
+// there), and only when that finds nothing too a third at the steepest views (1), with the
+// earlier votes counted again and keypoints of finer scales than the frame's own added: a page
+// held at a slant or seen by a shaking camera is found at the cost of more looks, and a frame
+// with a page in plain sight costs no more than one search.
 
 #include "engine/ar/DescriptorIndex.h"
 #include "engine/ar/FeatureExtractor.h"
@@ -50,6 +52,13 @@ struct RecognizerSettings {
     int steepMinMatches = 14;     // higher: with both searches' votes, chance agrees more
     int steepMaxCandidates = 20;  // a fit is cheap; a steep page's matches rank it low
     int steepMaxConfirmations = 3;
+    // Between the two, when the first finds nothing: keypoints of coarser scales than the
+    // frame's own, from it shrunk `coarseShift` levels, matched against the first search's views
+    // with its votes counted again. A frame smeared by a moving hand or steeped in noise keeps
+    // its lines at those scales.
+    int coarseShift = 3;
+    int coarseLevels = 5;
+    int coarseFeatures = 900;
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
     int guidedRounds = 3;         // of guided matching, while each wins a tenth more inliers
@@ -57,6 +66,9 @@ struct RecognizerSettings {
     int minInliers = 15;
     float minInlierRatio = 0.15f;
     float minCorrelation = 0.25f;   // with the page's own drawing, see above
+    // a frame whose lines are smeared correlates less; it may pass on both sides softened
+    // this much (pixels of the small picture the test is made on)
+    float softCorrelationSigma = 1.5f;
     float minAreaFraction = 0.003f; // of the frame
 };
 
@@ -75,7 +87,9 @@ struct RecognizerStats {
     int keypoints = 0;
     int matches = 0;    // after the ratio test
     int candidates = 0; // pages fitted
-    int passes = 0;     // searches: 2 when the steep views were looked at too
+    int passes = 0;     // searches run
+    bool coarse = false, steep = false; // whether the coarser keypoints, the steep views were
+                                        // looked at
     double featureMs = 0, matchMs = 0, verifyMs = 0;
     double indexMs = 0;                                                // part of matchMs
     double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs
@@ -83,7 +97,7 @@ struct RecognizerStats {
     // how far each fitted page got: 1 fitted, 2 guided, 3 rough look, 4 aligned, 5 reported
     struct Attempt {
         int target = -1, stage = 0, inliers = 0, pass = 0;
-        float correlation = 0;
+        float correlation = 0, softCorrelation = 0;
     };
     std::vector<Attempt> attempts;
 };
@@ -101,7 +115,9 @@ public:
     bool plausible(const cv::Matx33d& homography, int target, cv::Size frameSize) const;
     // Normalized correlation, in [-1, 1], of the frame mapped onto the page with the lines only
     // this page has; near 0 or below for any other page.
-    float correlation(const cv::Mat& ink, const cv::Matx33d& homography, int target) const;
+    // `soft`: both sides softened first (RecognizerSettings::softCorrelationSigma).
+    float correlation(const cv::Mat& ink, const cv::Matx33d& homography, int target,
+                      bool soft = false) const;
 
     const PageDataset& dataset() const { return dataset_; }
     // The sub-pixel alignment of one target's page (also what keeps tracking from drifting).
@@ -121,14 +137,18 @@ private:
     };
     struct Votes; // what the matches say about where each page is
     // `votes` carries the first search's votes into the second
-    void search(int pass, const cv::Mat& ink, const std::vector<cv::KeyPoint>& keypoints,
-                const cv::Mat& descriptors, int maxPages, const std::vector<int>& ignore,
-                Votes& votes, std::vector<PageDetection>& found) const;
+    // only the keypoints from `firstQuery` on are matched (those before voted already)
+    // `lines`: FeatureExtractor::linesOnly of `ink`, what keypoints and checks are made on
+    void search(int pass, const cv::Mat& ink, const cv::Mat& lines,
+                const std::vector<cv::KeyPoint>& keypoints,
+                const cv::Mat& descriptors, int firstQuery, int maxPages,
+                const std::vector<int>& ignore, Votes& votes,
+                std::vector<PageDetection>& found) const;
     // `matches`: frame keypoint and page point
     bool fitCandidate(int target, const std::vector<cv::KeyPoint>& keypoints,
                       const std::vector<std::pair<int, int>>& matches, cv::Size frameSize,
                       Candidate& candidate) const;
-    bool confirmCandidate(const cv::Mat& ink, const Candidate& candidate,
+    bool confirmCandidate(const cv::Mat& ink, const cv::Mat& lines, const Candidate& candidate,
                           const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
                           PageDetection& detection) const;
 
@@ -137,7 +157,8 @@ private:
     const FeatureExtractor& extractorFor(cv::Size frame) const;
 
     FeatureExtractor extractor_;
-    std::optional<FeatureExtractor> finerExtractor_; // the finer levels of the second search
+    std::optional<FeatureExtractor> finerExtractor_;  // the finer levels of the steep search
+    std::optional<FeatureExtractor> coarseExtractor_; // the coarser levels of the second
     // for larger pictures: more pyramid levels, by how many more they need
     mutable std::map<int, std::unique_ptr<FeatureExtractor>> largerExtractors_;
     mutable std::mutex largerMutex_;
@@ -146,6 +167,7 @@ private:
     mutable RecognizerStats stats_;
     mutable cv::Mat frameMask_;     // all set, the size of the last frame
     std::vector<cv::Mat> ownLines_; // per target: small picture of the lines only it has, zero mean
+    std::vector<cv::Mat> ownSoftLines_; // the same softened, for `correlation(..., true)`
 };
 
 } // namespace bv

@@ -100,7 +100,9 @@ TEST(Recognition, TheSecondSearchFindsWhatTheFirstMissed) {
     PageDataset dataset;
     for (int page : {2, 5, 8})
         dataset.add(*builder.measure(std::to_string(page), book().pages[size_t(page)], 2000, 1351));
-    const PageRecognizer recognizer(std::move(dataset));
+    RecognizerSettings steepOnly;
+    steepOnly.coarseLevels = 0;
+    const PageRecognizer recognizer(std::move(dataset), steepOnly);
     artest::ViewParams view;
     view.pageWidth = 0.7;
     view.rollDeg = 10;
@@ -111,7 +113,7 @@ TEST(Recognition, TheSecondSearchFindsWhatTheFirstMissed) {
     cv::Mat ink;
     FeatureExtractor::inkImage(frame.bgr, ink);
     const auto found = recognizer.detect(ink, 1);
-    EXPECT_EQ(recognizer.lastStats().passes, 2);
+    EXPECT_TRUE(recognizer.lastStats().steep);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].target, 1);
     EXPECT_LE(artest::cornerError(found[0].corners,
@@ -126,22 +128,22 @@ TEST(Recognition, TheSecondSearchFindsWhatTheFirstMissed) {
 // A small page held at 70 degrees, a little out of focus: its lines lie closer together than
 // the frame's own scale can tell apart, and only the finer keypoints of the second search find it.
 TEST(Recognition, ASteepSmallPageIsFoundWithTheFinerKeypoints) {
-    const int page = 3;
+    const int page = 12;
     artest::ViewParams view;
     view.tiltDeg = 70;
-    view.tiltDirectionDeg = 215.39546032012916;
-    view.rollDeg = 27.14792793482912;
+    view.tiltDirectionDeg = 289.27846991362287;
+    view.rollDeg = -9.4545145172424867;
     view.pageWidth = 0.5;
-    view.shift = {-90.767357138173182, -29.759171413665868};
+    view.shift = {-159.7924637272647, -101.76872420763692};
     view.blurSigma = 0.8;
-    view.noiseSigma = 1.0401364839438605;
-    view.gain = 0.7346620471789449;
-    view.gradient = 0.38828258274110983;
+    view.noiseSigma = 2.5495030659332891;
+    view.gain = 1.0183716922793922;
+    view.gradient = 0.39099573902470586;
     const artest::SyntheticFrame frame =
-        artest::renderView(artest::colorIn(book().pages[size_t(page)], 52),
-                           artest::makeDesk({640, 480}, 846), view, 3);
+        artest::renderView(artest::colorIn(book().pages[size_t(page)], 32),
+                           artest::makeDesk({640, 480}, 662), view, 3);
     expectPlaced(frame, page, 3.0);
-    EXPECT_EQ(book().recognizer->lastStats().passes, 2);
+    EXPECT_TRUE(book().recognizer->lastStats().steep);
 
     RecognizerSettings coarse;
     coarse.steepFinerLevels = 0;

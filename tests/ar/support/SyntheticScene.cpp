@@ -493,6 +493,62 @@ RoomLook coolWindow(cv::RNG& rng) {
     return room;
 }
 
+std::vector<SyntheticFrame> handHeldVideo(const cv::Mat& page, const cv::Mat& desk, uint64_t seed,
+                                          int frames, cv::Size frameSize) {
+    cv::RNG rng(seed * 6364136223846793005ull + 1442695040888963407ull);
+    const ViewParams base = randomView(rng, rng.uniform(15.0, 35.0), rng.uniform(0.55, 0.75),
+                                       rng.uniform(0.0, 0.6), frameSize);
+    // the hand: a slow sway, a quicker one, a tremor; each a sine of its own phase
+    struct Wave {
+        double hz, phase;
+    };
+    std::vector<Wave> waves;
+    for (double hz : {0.7, 1.9, 4.3})
+        waves.push_back({hz * rng.uniform(0.8, 1.25), rng.uniform(0.0, 2 * CV_PI)});
+    const double swayX[] = {24, 10, 3}, swayY[] = {18, 8, 3};
+    const double swayRoll[] = {3, 1.2, 0.4}, swayTilt[] = {6, 2, 0.5}, swaySize[] = {0.05, 0.02, 0};
+    const int jerkAt = rng.uniform(frames / 3, 2 * frames / 3); // a sudden move, two frames long
+    const cv::Point2d jerk(rng.uniform(-1.0, 1.0), rng.uniform(-1.0, 1.0));
+    const double lampLevel = rng.uniform(0.55, 0.85), flickerHz = rng.uniform(7.0, 11.0),
+                 flickerPhase = rng.uniform(0.0, 2 * CV_PI);
+    auto viewAt = [&](double t) {
+        ViewParams v = base;
+        for (size_t w = 0; w < waves.size(); ++w) {
+            const double s = std::sin(2 * CV_PI * waves[w].hz * t + waves[w].phase);
+            const double c = std::cos(2 * CV_PI * waves[w].hz * t + waves[w].phase * 1.7);
+            v.shift += cv::Point2d(swayX[w] * s, swayY[w] * c);
+            v.rollDeg += swayRoll[w] * c;
+            v.tiltDeg += swayTilt[w] * s;
+            v.pageWidth *= 1 + swaySize[w] * c;
+        }
+        // the jerk: 40 pixels in a frame and a half, there and back over the next second
+        const double into = (t - jerkAt / 30.0) * 30.0;
+        if (into > 0)
+            v.shift += jerk * (40.0 * (into < 1.5 ? into / 1.5 : std::exp(-(into - 1.5) / 10.0)));
+        return v;
+    };
+    std::vector<SyntheticFrame> video;
+    for (int f = 0; f < frames; ++f) {
+        const double t = f / 30.0, exposure = 1.0 / 60.0;
+        ViewParams view = viewAt(t);
+        view.noiseSigma = 3;
+        RoomLook room;
+        room.light = lampLevel * (1 + 0.12 * std::sin(2 * CV_PI * flickerHz * t + flickerPhase)) *
+                     rng.uniform(0.96, 1.04);
+        view.gain = 1;
+        // the smear: where the page's middle went while the shutter was open
+        const cv::Point2f middle(float(page.cols) * 0.5f, float(page.rows) * 0.5f);
+        const cv::Point2f from = project(viewHomography(page.size(), viewAt(t - exposure),
+                                                        frameSize), middle);
+        const cv::Point2f to = project(viewHomography(page.size(), view, frameSize), middle);
+        const cv::Point2f smear = to - from;
+        room.motionLength = std::min(14.0, double(cv::norm(smear)));
+        room.motionAngleDeg = std::atan2(smear.y, smear.x) * 180 / CV_PI;
+        video.push_back(renderRoom(page, desk, view, room, seed * 1000 + uint64_t(f), frameSize));
+    }
+    return video;
+}
+
 double shareInside(const PageCorners& corners, cv::Size frameSize) {
     const std::vector<cv::Point2f> quad = outline(corners);
     const double whole = std::fabs(cv::contourArea(quad));

@@ -84,6 +84,12 @@ SyntheticFrame renderRoom(const cv::Mat& page, const cv::Mat& desk, const ViewPa
                           const RoomLook& room, uint64_t noiseSeed,
                           cv::Size frameSize = cv::Size(640, 480));
 
+// A page held up to a camera by a child: 30 frames a second of a hand that shakes (slow sway,
+// quicker tremor, one sudden jerk), motion blur from the movement while the shutter is open,
+// a lamp that flickers and a webcam's noise. Each frame carries its truth.
+std::vector<SyntheticFrame> handHeldVideo(const cv::Mat& page, const cv::Mat& desk, uint64_t seed,
+                                          int frames = 90, cv::Size frameSize = cv::Size(640, 480));
+
 // Share of the page's outline (its four corners in a frame) that lies inside the frame.
 double shareInside(const PageCorners& corners, cv::Size frameSize);
 // Moves the view's page along a random direction until only `inside` (say 0.7) of it stays in
