@@ -4,6 +4,7 @@
 #include "app/menu/BtnHelpEvent.h"
 #include "app/world/ButtonToggleManager.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/HitArea.h"
@@ -76,6 +77,8 @@ TEST_F(HelpTour, TheWholeTourDrivesTheWorldAndOpensTheStageGame) {
     EXPECT_TRUE(cam().isSelected);
     EXPECT_EQ(brimvale::PublicValue::DinoNumber, 11);
     EXPECT_TRUE(dino(11).activeSelf()) << "the tour's dinosaur takes part, owned or not";
+    EXPECT_TRUE(bv::GameObject::find("SelectRing")->getComponent<bv::MeshRenderer>()->enabled())
+        << "the ring shows under the chosen one";
     EXPECT_EQ(shownButton(), 1);
 
     press(1);
