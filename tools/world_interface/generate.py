@@ -274,7 +274,7 @@ def help_overlay():
     # each step: (anchor, bubble position, hand tip from the bubble, or None)
     right = (1, 0)
     steps = [
-        ((0.5, 0.5), (0, 170), (0, -150)),       # the dinosaur
+        ((0.5, 0.5), (0, 170), (0, -110)),       # the dinosaur
         (right, (-420, 270), (320, -150)),       # close-up button (y 120)
         (right, (-420, 270), (320, -150)),
         (right, (-420, 540), (320, -30)),        # move button (y 540)
