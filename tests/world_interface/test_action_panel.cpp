@@ -2,11 +2,15 @@
 
 #include "app/world/ButtonToggleManager.h"
 #include "app/world/ButtonsManagerInWorld.h"
+#include "app/world/ChangeDinoExplainTextMesh.h"
+#include "app/world/ExplainBGSpriteScaler_textMesh.h"
 #include "app/world/ManageFight.h"
 #include "engine/book/Book.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/HitArea.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/TextMesh.h"
+#include "engine/ui/UIRect.h"
 #include "tests/world/WorldFixture.h"
 
 namespace bvtest {
@@ -133,6 +137,52 @@ TEST_F(Interface, CaptionsFollowTheLanguageAndFightNamesStayKorean) {
     };
     EXPECT_EQ(name("Dino1"), "티라노사우루스");
     EXPECT_EQ(name("Dino2"), "트리케라톱스");
+}
+
+TEST_F(Interface, CaptionBackgroundsFollowTheirTexts) {
+    open({3});
+    brimvale::PublicValue::SetMultiText(2);
+    brimvale::PublicValue::DinoNumber = 3;
+    // a 3D caption with a wrapping width, and a background sized from it
+    bv::GameObject* mesh = bv::GameObject::create("ExplainMesh");
+    auto* textMesh = mesh->addComponent<bv::TextMesh>();
+    textMesh->maxWidth = 420.7f;
+    mesh->addComponent<brimvale::ChangeDinoExplainTextMesh>();
+    bv::GameObject* meshBack = bv::GameObject::create("Back", &mesh->transform());
+    auto* meshBackRect = meshBack->addComponent<bv::UIRect>();
+    meshBack->addComponent<brimvale::ExplainBGSpriteScaler_textMesh>();
+    world->step();
+    EXPECT_EQ(textMesh->text, brimvale::PublicValue::GetDinoExplain(23));
+    EXPECT_FLOAT_EQ(meshBackRect->size.x, 425);
+
+    // the name's background is as wide as the printed name, plus 5
+    bv::GameObject* name = bv::GameObject::find("WorldInterface/DinoName/Name");
+    auto* back = name->transform().find("Background")->gameObject().getComponent<bv::UIRect>();
+    EXPECT_FLOAT_EQ(back->size.x, name->getComponent<bv::Label>()->printedSize().x + 5);
+    EXPECT_GT(back->size.x, 5);
+}
+
+TEST_F(Interface, TheExitsGoThroughTheLoadingScene) {
+    struct Case {
+        const char* button;
+        int sceneNumber;
+        const char* scene;
+    };
+    for (const Case& c : {Case{"GoBackButton", 0, "01_Main"}, Case{"ARButton", 1, "02_AR"},
+                          Case{"HologramButton", 5, "07_Hologram"}}) {
+        SCOPED_TRACE(c.button);
+        world.reset();
+        open({3});
+        bv::GameObject::find(std::string("WorldInterface/") + c.button)
+            ->getComponent<bv::Button>()
+            ->press();
+        EXPECT_EQ(brimvale::PublicValue::SceneNumber, c.sceneNumber);
+        world->step(2);
+        EXPECT_NE(world->engine().scenes().sceneByName("04_Loading"), nullptr);
+        for (int i = 0; i < 200 && !world->engine().scenes().sceneByName(c.scene); ++i)
+            world->step();
+        EXPECT_NE(world->engine().scenes().sceneByName(c.scene), nullptr);
+    }
 }
 
 } // namespace
