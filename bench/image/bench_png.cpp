@@ -1,10 +1,26 @@
-// PNG encode and decode of a coloured 2000x1351 page: our writer (igzip) and fast decoder
-// against the libspng paths they replace and libpng through OpenCV, in the same run; and the
-// inflate step alone, our literal inflater against libdeflate. Counters:
-// file size in bytes, and relative to libpng at zlib level 6. One-core figures:
+// PNG encode and decode of a coloured 2000x1351 page, the capture's file: our writer with igzip
+// and libspng's decoder, against libpng through OpenCV in the same run. Counters: file size in
+// bytes, and relative to libpng at zlib level 6. One-core figures:
 //   taskset -c 3 build/bench/image/bench_image --benchmark_filter=capture
+//
+// The capture's page on one core of a shared machine (mean of 3 repetitions, ms; file size
+// against libpng level 6). "Before" is the tree that still had its own literal-only deflater
+// and fast decoder (with their private block index), measured in one run beside the library
+// paths; "after" is this library path alone.
+//   run     step    path                                   ms     size
+//   before  encode  own literal coder (then the default)   19.4   0.97
+//   before  encode  igzip level 1, Up                      46.1   1.07
+//   before  encode  libpng level 6                       1321     1.00
+//   before  decode  own fast decoder, literal file          9.8
+//   before  decode  libspng, literal file                  49.4
+//   before  decode  libpng, literal file                   49.6
+//   after   encode  igzip level 1, Up (the default)        44.0   1.07
+//   after   encode  libpng level 6                       1361     1.00
+//   after   decode  libspng, igzip file (the default)      78.1
+//   after   decode  libpng, igzip file                     83.6
+// The capture encodes and writes on a worker thread, so the 25 ms more per save are off the
+// frame; a coloring's load takes about 70 ms more than with the fast decoder.
 #include <benchmark/benchmark.h>
-#include <libdeflate.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -14,8 +30,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/image/ImageCodec.h"
-#include "engine/image/LiteralInflater.h"
-#include "engine/image/PngInternal.h"
 
 namespace {
 
@@ -126,10 +140,6 @@ void setSizeCounters(benchmark::State& state, const Page& p, size_t bytes) {
     state.counters["vs_libpng6"] = static_cast<double>(bytes) / p.libpng6Bytes;
 }
 
-// The libspng writer at the settings the app used before (zlib level 1, run-length, Up).
-const bv::PngOptions OldDefault{1, bv::PngStrategy::Rle, bv::PngFilter::Up,
-                                bv::PngCompressor::Zlib};
-
 void encodePng(benchmark::State& state, PageKind kind, bv::PngOptions options) {
     const Page& p = page(kind);
     std::vector<uint8_t> out;
@@ -141,20 +151,17 @@ void encodePng(benchmark::State& state, PageKind kind, bv::PngOptions options) {
     setSizeCounters(state, p, out.size());
 }
 
-enum class Decoder { Fast, Spng, OpenCv };
+enum class Decoder { Ours, OpenCv };
 
 void decodePng(benchmark::State& state, PageKind kind, bv::PngOptions written, Decoder decoder) {
     const Page& p = page(kind);
     std::vector<uint8_t> file;
     bv::encodePng(p.rgba, file, written);
     bv::Image image;
-    std::string error;
     for (auto _ : state) {
         bool ok = true;
-        if (decoder == Decoder::Fast) {
+        if (decoder == Decoder::Ours) {
             ok = bv::decodeImage(file, image);
-        } else if (decoder == Decoder::Spng) {
-            ok = bv::detail::decodePngSpng(file.data(), file.size(), image, error);
         } else {
             cv::Mat m = cv::imdecode(file, cv::IMREAD_UNCHANGED);
             ok = !m.empty();
@@ -175,66 +182,6 @@ void encodeOpenCv(benchmark::State& state, PageKind kind, int level) {
         benchmark::DoNotOptimize(out.data());
     }
     setSizeCounters(state, p, out.size());
-}
-
-// The zlib stream of a file's IDAT chunks joined, and the size it inflates to.
-struct IdatStream {
-    std::vector<uint8_t> zlib;
-    size_t inflatedBytes = 0;
-    std::vector<bv::detail::LiteralInflater::BlockStart> blockStarts; // from our index chunk
-};
-
-IdatStream idatStream(const std::vector<uint8_t>& png) {
-    IdatStream s;
-    const uint32_t width = bv::detail::readBe32(&png[16]), height = bv::detail::readBe32(&png[20]);
-    s.inflatedBytes = (size_t{width} * 4 + 1) * height;
-    for (size_t at = 8; at + 12 <= png.size();) {
-        const uint32_t length = bv::detail::readBe32(&png[at]);
-        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
-            s.zlib.insert(s.zlib.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
-        if (std::memcmp(&png[at + 4], bv::detail::SplitIndexChunk, 4) == 0) {
-            for (size_t e = at + 8; e + 16 <= at + 8 + length; e += 16) {
-                auto be64 = [&](size_t i) {
-                    return uint64_t{bv::detail::readBe32(&png[i])} << 32 |
-                           bv::detail::readBe32(&png[i + 4]);
-                };
-                s.blockStarts.push_back({be64(e), be64(e + 8)});
-            }
-        }
-        at += 12 + size_t{length};
-    }
-    return s;
-}
-
-enum class Inflater { Literal, LiteralNoIndex, Libdeflate };
-
-// The inflate step of the decoder alone, on an RGBA file written with `written`.
-void inflateIdat(benchmark::State& state, PageKind kind, bv::PngOptions written,
-                 Inflater inflater) {
-    const Page& p = page(kind);
-    std::vector<uint8_t> file;
-    bv::encodePng(p.rgba, file, written);
-    const IdatStream s = idatStream(file);
-    std::vector<uint8_t> out(s.inflatedBytes);
-    auto literal = std::make_unique<bv::detail::LiteralInflater>();
-    libdeflate_decompressor* general = libdeflate_alloc_decompressor();
-    for (auto _ : state) {
-        bool ok;
-        if (inflater == Inflater::Libdeflate) {
-            ok = libdeflate_zlib_decompress(general, s.zlib.data(), s.zlib.size(), out.data(),
-                                            out.size(), nullptr) == LIBDEFLATE_SUCCESS;
-        } else {
-            const bool indexed = inflater == Inflater::Literal;
-            ok = literal->inflate(s.zlib.data(), s.zlib.size(), out.data(), out.size(),
-                                  indexed ? s.blockStarts.data() : nullptr,
-                                  indexed ? s.blockStarts.size() : 0);
-        }
-        if (!ok)
-            state.SkipWithError("inflate failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    libdeflate_free_decompressor(general);
-    setSizeCounters(state, p, file.size());
 }
 
 const char* filterName(bv::PngFilter f) {
@@ -265,43 +212,18 @@ const bool registered = [] {
             benchmark::RegisterBenchmark((name + "/" + pageName).c_str(), fn, kind, args...)
                 ->Unit(benchmark::kMillisecond);
         };
-        add("Encode/new/default", encodePng, bv::PngOptions{});
-        add("Encode/new/literals", encodePng,
-            bv::PngOptions{1, bv::PngStrategy::Default, PngFilter::Up,
-                           bv::PngCompressor::Literals});
-        add("Encode/new/igzip", encodePng,
-            bv::PngOptions{2, bv::PngStrategy::Default, PngFilter::Up, bv::PngCompressor::Igzip});
-        add("Decode/new/igzip_file", decodePng,
-            bv::PngOptions{2, bv::PngStrategy::Default, PngFilter::Up, bv::PngCompressor::Igzip},
-            Decoder::Fast);
-        add("Encode/old/spng_rle_up", encodePng, OldDefault);
+        add("Encode/default", encodePng, bv::PngOptions{});
         add("Encode/libpng/level6", encodeOpenCv, 6);
-        for (PngFilter f : filters)
-            add(std::string("Encode/new/literals/") + filterName(f), encodePng,
-                bv::PngOptions{1, bv::PngStrategy::Default, f, bv::PngCompressor::Literals});
         for (int level = 0; level <= 3; ++level)
             for (PngFilter f : filters)
-                add("Encode/new/igzip" + std::to_string(level) + "/" + filterName(f), encodePng,
+                add("Encode/igzip" + std::to_string(level) + "/" + filterName(f), encodePng,
                     bv::PngOptions{level, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip});
-
-        add("Decode/new/default_file", decodePng, bv::PngOptions{}, Decoder::Fast);
-        add("Inflate/literal/default_file", inflateIdat, bv::PngOptions{}, Inflater::Literal);
-        add("Inflate/literal_no_index/default_file", inflateIdat, bv::PngOptions{},
-            Inflater::LiteralNoIndex);
-        add("Inflate/libdeflate/default_file", inflateIdat, bv::PngOptions{},
-            Inflater::Libdeflate);
-        add("Decode/old/default_file", decodePng, bv::PngOptions{}, Decoder::Spng);
-        add("Decode/new/old_file", decodePng, OldDefault, Decoder::Fast);
-        add("Decode/old/old_file", decodePng, OldDefault, Decoder::Spng);
+        add("Decode/default_file", decodePng, bv::PngOptions{}, Decoder::Ours);
         add("Decode/libpng/default_file", decodePng, bv::PngOptions{}, Decoder::OpenCv);
-        for (PngFilter f : filters) {
-            add(std::string("Decode/new/literals_") + filterName(f), decodePng,
-                bv::PngOptions{1, bv::PngStrategy::Default, f, bv::PngCompressor::Literals},
-                Decoder::Fast);
-            const bv::PngOptions written{1, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip};
-            add(std::string("Decode/new/igzip1_") + filterName(f), decodePng, written,
-                Decoder::Fast);
-        }
+        for (PngFilter f : filters)
+            add(std::string("Decode/igzip1_") + filterName(f), decodePng,
+                bv::PngOptions{1, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip},
+                Decoder::Ours);
     }
     return true;
 }();

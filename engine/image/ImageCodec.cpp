@@ -11,11 +11,12 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/image/ImageDecoders.h"
+#include "engine/image/PngInternal.h"
 
 namespace bv {
 namespace {
 
-constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+using detail::PngSignature;
 
 // A larger file cannot be a picture we would accept.
 constexpr uintmax_t MaxImageFileBytes = uintmax_t{1} << 30;
@@ -47,10 +48,6 @@ bool decodeGuarded(const uint8_t* data, size_t size, Image& out, std::string& er
         error = "out of memory";
         return false;
     }
-}
-
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 bool jpegSize(const uint8_t* data, size_t size, int& width, int& height) {
@@ -89,7 +86,7 @@ bool peekImageSize(const uint8_t* data, size_t size, int& width, int& height) {
     if (!data) return false;
     if (size >= 24 && std::memcmp(data, PngSignature, sizeof PngSignature) == 0 &&
         std::memcmp(data + 12, "IHDR", 4) == 0) {
-        uint32_t w = be32(data + 16), h = be32(data + 20);
+        uint32_t w = detail::readBe32(data + 16), h = detail::readBe32(data + 20);
         if (w > 0x7fffffff || h > 0x7fffffff) return false;
         width = int(w);
         height = int(h);

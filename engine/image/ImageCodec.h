@@ -24,23 +24,24 @@ enum class PngFilter {
     Adaptive, // tries all five per row (libpng's default behaviour)
 };
 
-enum class PngStrategy { Default, Filtered, HuffmanOnly, Rle, Fixed }; // zlib's strategies
+enum class PngStrategy { Default, Filtered, HuffmanOnly, Rle, Fixed }; // kept for callers; unused
 
+// Every file is coded with Intel's igzip through our writer; the choices are kept so that
+// callers that name one still build. (Files written earlier by our literal coder carry a private
+// ancillary chunk, which any decoder skips.)
 enum class PngCompressor {
-    Auto,     // Literals for noisy pictures (camera captures), Igzip for flat ones, by a sample
-    Literals, // our writer, literal-only deflate: fastest and smallest on camera noise
-    Igzip,    // our writer with Intel's igzip: levels 0..3 (higher is clamped), no strategies
-    Zlib,     // libspng with zlib: levels 0..9 and strategies; slower, smallest at high levels
+    Auto,
+    Literals,
+    Igzip,
+    Zlib,
 };
 
 // The defaults were chosen with bench_image on the capture's 2000x1351 file (a camera picture of
-// a coloured page, so noise everywhere): there string matching finds almost nothing, and coding
-// the Up filter's residuals as literals is about seven times faster than zlib, to a file as small.
-// Flat pictures (screenshots, generated art) repeat a lot, so Auto gives those to igzip.
-// Up is also the filter the decoder undoes fastest.
+// a coloured page, so noise everywhere): igzip's fastest level after the Up filter codes it in
+// about 40 ms, thirty times faster than libpng's default, to a file of about the same size.
 struct PngOptions {
-    int level = 1;                           // Igzip and Zlib
-    PngStrategy strategy = PngStrategy::Rle; // Zlib only
+    int level = 1; // igzip's level, 0..3 (higher is clamped)
+    PngStrategy strategy = PngStrategy::Rle;
     PngFilter filter = PngFilter::Up;
     PngCompressor compressor = PngCompressor::Auto;
 };

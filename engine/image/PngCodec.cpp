@@ -1,5 +1,4 @@
 #include <spng.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,47 +29,6 @@ constexpr size_t MaxChunkCache = 64u << 20;
 
 constexpr uint8_t IendChunk[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
 
-int zlibStrategy(PngStrategy s) {
-    switch (s) {
-    case PngStrategy::Default:
-        return Z_DEFAULT_STRATEGY;
-    case PngStrategy::Filtered:
-        return Z_FILTERED;
-    case PngStrategy::HuffmanOnly:
-        return Z_HUFFMAN_ONLY;
-    case PngStrategy::Rle:
-        return Z_RLE;
-    case PngStrategy::Fixed:
-        return Z_FIXED;
-    }
-    return Z_DEFAULT_STRATEGY;
-}
-
-int filterChoice(PngFilter f) {
-    switch (f) {
-    case PngFilter::None:
-        return SPNG_FILTER_CHOICE_NONE;
-    case PngFilter::Sub:
-        return SPNG_FILTER_CHOICE_SUB;
-    case PngFilter::Up:
-        return SPNG_FILTER_CHOICE_UP;
-    case PngFilter::Average:
-        return SPNG_FILTER_CHOICE_AVG;
-    case PngFilter::Paeth:
-        return SPNG_FILTER_CHOICE_PAETH;
-    case PngFilter::Adaptive:
-        return SPNG_FILTER_CHOICE_ALL;
-    }
-    return SPNG_FILTER_CHOICE_ALL;
-}
-
-int appendToVector(spng_ctx*, void* user, void* src, size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(user);
-    const auto* bytes = static_cast<const uint8_t*>(src);
-    out->insert(out->end(), bytes, bytes + length);
-    return 0;
-}
-
 } // namespace
 
 bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& options) {
@@ -83,10 +41,8 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& 
     std::string error;
     bool encoded = false;
     try {
-        encoded = options.compressor == PngCompressor::Zlib
-                      ? detail::encodePngSpng(image, out, options, error)
-                      : detail::writePng(image.pixels.data(), image.width, image.height,
-                                         image.channels, options, out, error);
+        encoded = detail::writePng(image.pixels.data(), image.width, image.height,
+                                   image.channels, options, out, error);
     } catch (const std::bad_alloc&) {
         error = "out of memory";
     }
@@ -97,60 +53,8 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& 
 
 namespace detail {
 
-bool encodePngSpng(const Image& image, std::vector<uint8_t>& out, const PngOptions& options,
-                   std::string& error) {
-    CtxPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) {
-        error = "out of memory";
-        return false;
-    }
-    std::vector<uint8_t> encoded;
-    // flat pages compress well; a quarter of the raw size avoids most regrowth
-    encoded.reserve(image.pixels.size() / 4 + 1024);
-
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(image.width);
-    ihdr.height = static_cast<uint32_t>(image.height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type =
-        image.channels == 4 ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
-
-    int level = options.level < 0 ? 0 : (options.level > 9 ? 9 : options.level);
-    int err = spng_set_png_stream(ctx.get(), appendToVector, &encoded);
-    if (!err)
-        err = spng_set_ihdr(ctx.get(), &ihdr);
-    if (!err)
-        err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level);
-    if (!err)
-        err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY,
-                              zlibStrategy(options.strategy));
-    if (!err)
-        err = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, filterChoice(options.filter));
-    if (!err)
-        err = spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                                SPNG_ENCODE_FINALIZE);
-    if (err) {
-        error = spng_strerror(err);
-        return false;
-    }
-    out = std::move(encoded);
-    return true;
-}
-
+// Any PNG, through libspng.
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error) {
-    switch (decodePngFast(data, size, out, error)) {
-    case FastPng::Decoded:
-        return true;
-    case FastPng::Refused:
-        return false;
-    case FastPng::NotHandled:
-        break;
-    }
-    error.clear();
-    return decodePngSpng(data, size, out, error);
-}
-
-bool decodePngSpng(const uint8_t* data, size_t size, Image& out, std::string& error) {
     CtxPtr ctx(spng_ctx_new(0));
     if (!ctx) {
         error = "out of memory";
@@ -201,6 +105,7 @@ bool decodePngSpng(const uint8_t* data, size_t size, Image& out, std::string& er
         return false;
     }
     Image image;
+    image.pixels = std::move(out.pixels); // the caller's buffer, when it is large enough
     image.width = static_cast<int>(ihdr.width);
     image.height = static_cast<int>(ihdr.height);
     image.channels = hasAlpha ? 4 : 3;

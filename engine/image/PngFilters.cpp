@@ -1,17 +1,11 @@
-// PNG row filters. The encoder side has no dependency between bytes, so each loop is a plain
-// element-wise loop the compiler vectorises; the decoder side chains from pixel to pixel except
-// for Up, so it is written per pixel with the pixel size known at compile time.
+// PNG row filters for the writer. There is no dependency between the output bytes, so each loop
+// is a plain element-wise loop the compiler vectorises.
 #include <cstdlib>
 
 #include "engine/image/PngInternal.h"
 
 namespace bv::detail {
 namespace {
-
-inline int paethPredictor(int a, int b, int c) {
-    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-}
 
 void filterSub(const uint8_t* __restrict row, size_t size, int bpp, uint8_t* __restrict out) {
     const size_t lead = static_cast<size_t>(bpp) < size ? static_cast<size_t>(bpp) : size;
@@ -52,46 +46,6 @@ void filterPaeth(const uint8_t* __restrict row, const uint8_t* __restrict prev, 
     }
 }
 
-template <int Bpp> void unfilterSub(const uint8_t* src, uint8_t* dst, size_t size) {
-    size_t i = 0;
-    for (; i < Bpp && i < size; ++i)
-        dst[i] = src[i];
-    for (; i + Bpp <= size; i += Bpp)
-        for (int c = 0; c < Bpp; ++c)
-            dst[i + c] = static_cast<uint8_t>(src[i + c] + dst[i + c - Bpp]);
-}
-
-template <int Bpp>
-void unfilterAverage(const uint8_t* src, uint8_t* dst, const uint8_t* prev, size_t size) {
-    size_t i = 0;
-    for (; i < Bpp && i < size; ++i)
-        dst[i] = static_cast<uint8_t>(src[i] + (prev[i] >> 1));
-    for (; i + Bpp <= size; i += Bpp)
-        for (int c = 0; c < Bpp; ++c)
-            dst[i + c] = static_cast<uint8_t>(src[i + c] + ((dst[i + c - Bpp] + prev[i + c]) >> 1));
-}
-
-template <int Bpp>
-void unfilterPaeth(const uint8_t* src, uint8_t* dst, const uint8_t* prev, size_t size) {
-    size_t i = 0;
-    for (; i < Bpp && i < size; ++i)
-        dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
-    for (; i + Bpp <= size; i += Bpp)
-        for (int c = 0; c < Bpp; ++c)
-            dst[i + c] = static_cast<uint8_t>(
-                src[i + c] + paethPredictor(dst[i + c - Bpp], prev[i + c], prev[i + c - Bpp]));
-}
-
-template <int Bpp>
-void unfilterChained(int type, const uint8_t* src, uint8_t* dst, const uint8_t* prev, size_t size) {
-    if (type == 1)
-        unfilterSub<Bpp>(src, dst, size);
-    else if (type == 3)
-        unfilterAverage<Bpp>(src, dst, prev, size);
-    else
-        unfilterPaeth<Bpp>(src, dst, prev, size);
-}
-
 } // namespace
 
 void filterRow(int type, const uint8_t* row, const uint8_t* prev, size_t size, int bpp,
@@ -113,39 +67,6 @@ void filterRow(int type, const uint8_t* row, const uint8_t* prev, size_t size, i
         for (size_t i = 0; i < size; ++i)
             out[i] = row[i];
         return;
-    }
-}
-
-bool unfilterRow(int type, const uint8_t* src, uint8_t* dst, const uint8_t* prev, size_t size,
-                 int bpp) {
-    switch (type) {
-    case 0:
-        for (size_t i = 0; i < size; ++i)
-            dst[i] = src[i];
-        return true;
-    case 2:
-        for (size_t i = 0; i < size; ++i)
-            dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
-        return true;
-    case 1:
-    case 3:
-    case 4:
-        switch (bpp) {
-        case 1:
-            unfilterChained<1>(type, src, dst, prev, size);
-            return true;
-        case 2:
-            unfilterChained<2>(type, src, dst, prev, size);
-            return true;
-        case 3:
-            unfilterChained<3>(type, src, dst, prev, size);
-            return true;
-        default:
-            unfilterChained<4>(type, src, dst, prev, size);
-            return true;
-        }
-    default:
-        return false;
     }
 }
 

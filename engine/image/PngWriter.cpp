@@ -1,5 +1,5 @@
 // Our PNG writer: rows are filtered a block at a time into a buffer that stays in cache, then
-// coded as literals or streamed through igzip straight into the IDAT chunks of the output.
+// streamed through igzip straight into the IDAT chunks of the output.
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
@@ -7,13 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/image/LiteralDeflater.h"
 #include "engine/image/PngInternal.h"
 
 namespace bv::detail {
 namespace {
 
-constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr size_t FilterBlockBytes = 256u << 10;
 
 uint32_t levelBufferBytes(uint32_t level) {
@@ -108,19 +106,6 @@ private:
     size_t open_ = 0;
 };
 
-// Camera noise leaves few rows equal to the row above; flat art leaves most of them so.
-bool looksLikeNoise(const uint8_t* pixels, size_t rowBytes, size_t height) {
-    const size_t step = std::max<size_t>(1, height / 64);
-    uint64_t same = 0, total = 0;
-    for (size_t y = 1; y < height; y += step) {
-        const uint8_t* row = pixels + y * rowBytes;
-        for (size_t i = 0; i < rowBytes; ++i)
-            same += row[i] == row[i - rowBytes];
-        total += rowBytes;
-    }
-    return total == 0 || same < total * 6 / 10;
-}
-
 } // namespace
 
 uint32_t pngCrc(uint32_t crc, const uint8_t* data, size_t size) {
@@ -140,7 +125,7 @@ bool writePng(const uint8_t* pixels, int width, int height, int channels, const 
     std::vector<uint8_t> png;
     // noisy camera pictures come out at about half their raw size
     png.reserve(rawBytes / 2 + rawBytes / 16 + 4096);
-    png.insert(png.end(), std::begin(Signature), std::end(Signature));
+    png.insert(png.end(), std::begin(PngSignature), std::end(PngSignature));
     ChunkWriter chunks(png);
     uint8_t ihdr[13];
     writeBe32(ihdr, static_cast<uint32_t>(width));
@@ -173,38 +158,6 @@ bool writePng(const uint8_t* pixels, int width, int height, int channels, const 
         }
         return rows * (rowBytes + 1);
     };
-
-    const bool literals = options.compressor == PngCompressor::Literals ||
-                          (options.compressor == PngCompressor::Auto &&
-                           looksLikeNoise(pixels, rowBytes, static_cast<size_t>(height)));
-    if (literals) {
-        LiteralDeflater deflater(rawBytes / 2 + 4096);
-        while (nextRow < static_cast<size_t>(height)) {
-            const size_t used = filterBlock();
-            deflater.add(block.data(), used, nextRow == static_cast<size_t>(height));
-        }
-        deflater.finish();
-        if (!deflater.splits().empty()) {
-            std::vector<uint8_t> index(deflater.splits().size() * SplitIndexEntryBytes);
-            uint8_t* p = index.data();
-            for (const LiteralDeflater::Split& split : deflater.splits()) {
-                for (uint64_t v : {split.streamBit, split.dataOffset}) {
-                    writeBe32(p, static_cast<uint32_t>(v >> 32));
-                    writeBe32(p + 4, static_cast<uint32_t>(v));
-                    p += 8;
-                }
-            }
-            chunks.append(SplitIndexChunk, index.data(), index.size());
-        }
-        for (size_t at = 0; at < deflater.size(); at += idatBytes) {
-            const size_t n = std::min(idatBytes, deflater.size() - at);
-            std::memcpy(chunks.openIdat(n), deflater.data() + at, n);
-            chunks.closeIdat(n);
-        }
-        chunks.append("IEND", nullptr, 0);
-        out = std::move(png);
-        return true;
-    }
 
     auto stream = std::make_unique<isal_zstream>();
     isal_deflate_init(stream.get());

@@ -80,14 +80,13 @@ TEST(PngWriterTest, EveryLayoutFilterAndLevelReadsBackIdenticallyInBothReaders) 
         for (auto [w, h] : sizes) {
             const std::vector<uint8_t> pixels = pagePixels(w, h, channels, 5 + w);
             for (PngFilter filter : filters) {
-                // igzip at three levels, then the literal coder
-                for (int level : {0, 1, 3, -1}) {
+                // igzip at three levels, and one above its highest
+                for (int level : {0, 1, 3, 9}) {
                     SCOPED_TRACE(std::to_string(channels) + " channels " + std::to_string(w) + "x" +
                                  std::to_string(h) + " " + filterName(filter) + " level " +
                                  std::to_string(level));
                     const PngOptions options{level, PngStrategy::Default, filter,
-                                             level < 0 ? PngCompressor::Literals
-                                                       : PngCompressor::Igzip};
+                                             PngCompressor::Igzip};
                     std::vector<uint8_t> file;
                     std::string error;
                     ASSERT_TRUE(
@@ -127,9 +126,7 @@ TEST(PngWriterTest, LongDataIsSplitIntoSeveralIdatChunks) {
     ASSERT_GE(chunks.size(), 4u);
     EXPECT_EQ(chunks.front().type, "IHDR");
     EXPECT_EQ(chunks.back().type, "IEND");
-    // the literal coder's block index, when there is one, comes before the pixel data
-    const size_t firstIdat = chunks[1].type == "bvIX" ? 2 : 1;
-    for (size_t i = firstIdat; i + 1 < chunks.size(); ++i) {
+    for (size_t i = 1; i + 1 < chunks.size(); ++i) {
         EXPECT_EQ(chunks[i].type, "IDAT");
         EXPECT_LE(chunks[i].data.size(), 1000u);
         EXPECT_FALSE(chunks[i].data.empty());
@@ -141,7 +138,7 @@ TEST(PngWriterTest, LongDataIsSplitIntoSeveralIdatChunks) {
 }
 
 // Blocks whose byte counts give one-symbol, very skewed and flat codes.
-TEST(PngWriterTest, LiteralCoderHandlesDegenerateAndSkewedData) {
+TEST(PngWriterTest, DegenerateAndSkewedDataReadBack) {
     const int w = 300, h = 200;
     std::vector<std::vector<uint8_t>> pictures;
     pictures.emplace_back(w * h * 4, 0); // transparent black
@@ -160,7 +157,7 @@ TEST(PngWriterTest, LiteralCoderHandlesDegenerateAndSkewedData) {
             std::vector<uint8_t> file;
             std::string error;
             ASSERT_TRUE(detail::writePng(pictures[p].data(), w, h, 4,
-                                         {1, PngStrategy::Default, filter, PngCompressor::Literals},
+                                         {1, PngStrategy::Default, filter, PngCompressor::Igzip},
                                          file, error));
             EXPECT_EQ(readWithLibpng(file, 4), pictures[p]);
             Image back;
@@ -168,20 +165,6 @@ TEST(PngWriterTest, LiteralCoderHandlesDegenerateAndSkewedData) {
             EXPECT_TRUE(back.pixels == pictures[p]);
         }
     }
-}
-
-TEST(PngWriterTest, AutoCodesNoiseAsLiteralsAndFlatArtWithIgzip) {
-    auto encoded = [](const Image& image, PngCompressor compressor) {
-        std::vector<uint8_t> file;
-        EXPECT_TRUE(encodePng(image, file, {1, PngStrategy::Default, PngFilter::Up, compressor}));
-        return file;
-    };
-    const Image noisy = bvtest::makePage(160, 120, 4, 21);
-    EXPECT_EQ(encoded(noisy, PngCompressor::Auto), encoded(noisy, PngCompressor::Literals));
-    Image flat = noisy;
-    for (size_t i = 0; i < flat.pixels.size(); ++i)
-        flat.pixels[i] = static_cast<uint8_t>(flat.pixels[i] & 0xf0); // posterised: flat areas
-    EXPECT_EQ(encoded(flat, PngCompressor::Auto), encoded(flat, PngCompressor::Igzip));
 }
 
 TEST(PngWriterTest, RefusesWhatItCannotDescribe) {
