@@ -268,6 +268,35 @@ TEST_F(DatasetFiles, ListsAreReadAsXmlNotAsALayout) {
     EXPECT_TRUE(loaded.load(xml().string()));
 }
 
+// What surrounds the page list, or repeats inside it, makes it no page list.
+TEST(DatasetXml, TextAroundOrRepeatsInsideTheListAreRefused) {
+    const std::string target = "<ImageTarget name='a' width='1' height='1'/>";
+    const std::string list = "<PageDataset version='1'>" + target + "</PageDataset>";
+    const struct {
+        std::string text;
+        const char* said;
+    } cases[] = {
+        {"", "empty file"},
+        {" \n<!-- only a note -->\n", "empty file"},
+        {"junk" + list, "text outside of any element"},
+        {list + "junk", "content after </PageDataset>"},
+        {list + "<PageDataset version='1'/>", "content after </PageDataset>"},
+        {"<PageDataset version='1' version='1'/>", "attribute version appears twice"},
+        {"<PageDataset version='1'><ImageTarget name='a' name='b' width='1' height='1'/>"
+         "</PageDataset>",
+         "attribute name appears twice"},
+        {"<PageDataset version='1'>\n" + target + "</Other>", "line 2: unexpected </Other>"},
+        {"<PageDataset version='1'>\n<!-- cut", "unterminated comment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<dataset::XmlTarget> targets;
+        std::string error;
+        EXPECT_FALSE(dataset::parseXml(c.text, targets, error));
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+}
+
 // Files a fuzzer might produce: cut anywhere, any byte changed, or crafted with a valid
 // checksum around absurd counts. All are turned down, none crashes or allocates wildly.
 TEST_F(DatasetFiles, NoDamagedFeatureFileIsAccepted) {
