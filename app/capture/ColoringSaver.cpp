@@ -1,19 +1,15 @@
 #include "app/capture/ColoringSaver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/image/ImageCodec.h"
@@ -35,49 +31,7 @@ struct Job {
 
 bool ColoringSaver::writeWhole(const std::string& path, const std::vector<uint8_t>& bytes,
                                std::string& why) {
-    const std::string partial = path + ".part";
-    auto fail = [&](const std::string& reason) {
-        why = reason;
-        std::error_code ec;
-        std::filesystem::remove(partial, ec);
-        return false;
-    };
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(std::strerror(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            return fail(std::strerror(err));
-        }
-        done += size_t(n);
-    }
-    // on the disk before it takes the name: a crash then finds the old file or the whole new one
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(std::strerror(err));
-    }
-    if (::close(fd) != 0)
-        return fail(std::strerror(errno));
-    std::error_code ec;
-    std::filesystem::rename(partial, path, ec);
-    if (ec)
-        return fail(ec.message());
-    // the rename itself, on the disk
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int dir =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return bv::writeFileDurably(path, bytes.data(), bytes.size(), why);
 }
 
 namespace {

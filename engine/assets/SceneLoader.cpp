@@ -1,12 +1,11 @@
 #include "engine/assets/SceneLoader.h"
 
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/AssetMounts.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Scene.h"
@@ -18,15 +17,13 @@ namespace {
 using json = nlohmann::json;
 
 bool readJsonFile(const std::string& path, json& out, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text, error;
+    if (!readTextFileLimited(path, MaxContentFileBytes, text, error)) {
         why = "cannot be read";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     try {
-        out = json::parse(ss.str());
+        out = json::parse(text);
     } catch (const json::parse_error& e) {
         why = std::string("is not valid JSON (") + e.what() + ")";
         return false;

@@ -140,15 +140,26 @@ bool writeFileDurably(const std::string& path, const void* data, size_t size, st
         }
         done += static_cast<size_t>(n);
     }
-    // the data must be on the disk before the name points at it, or a power cut leaves an
-    // empty file under the old name
-    if (::fsync(f.fd) != 0)
-        return fail(errno);
     int fd = f.fd;
     f.fd = -1;
     if (::close(fd) != 0)
         return fail(errno);
-    if (::rename(partial.c_str(), path.c_str()) != 0)
+    return commitFileDurably(partial, path, error);
+}
+
+bool commitFileDurably(const std::string& written, const std::string& path, std::string& error) {
+    auto fail = [&](int err) {
+        error = std::strerror(err ? err : EIO);
+        ::unlink(written.c_str());
+        return false;
+    };
+    // the data must be on the disk before the name points at it, or a power cut leaves an
+    // empty file under the old name
+    Fd f;
+    f.fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0 || ::fsync(f.fd) != 0)
+        return fail(errno);
+    if (::rename(written.c_str(), path.c_str()) != 0)
         return fail(errno);
     syncFolderOf(path);
     return true;

@@ -9,6 +9,10 @@
 
 namespace bv {
 
+// The cap for content files read whole (scenes, textures, models, texts): far above any we
+// make, low enough that a wrong path (a disk image, /dev/zero) is refused instead of read.
+inline constexpr size_t MaxContentFileBytes = size_t{512} << 20;
+
 // Reads a regular file of at most maxBytes. Anything else (a folder, a FIFO, a device, a file
 // that is too large or grows past the limit while it is read) is refused with `error` set,
 // without blocking and without allocating more than the limit.
@@ -22,6 +26,10 @@ bool readTextFileLimited(const std::string& path, size_t maxBytes, std::string& 
 // the folder flushed so that the rename itself survives a power cut. On failure the partial
 // file is removed, the old file is kept and `error` says why.
 bool writeFileDurably(const std::string& path, const void* data, size_t size, std::string& error);
+
+// Makes an already written `written` durable and renames it over `path`: flushed to the disk,
+// renamed, and the folder flushed. On failure `written` is removed and `error` says why.
+bool commitFileDurably(const std::string& written, const std::string& path, std::string& error);
 
 // Renames `from` to `to` only when `to` does not exist yet (no copy is ever overwritten) and
 // flushes the folder. False with `error` set when it could not be done.

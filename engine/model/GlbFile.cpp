@@ -1,5 +1,6 @@
 #include "engine/model/GlbFile.h"
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 #include <tiny_gltf.h>
@@ -494,25 +495,10 @@ bool loadGlbFromMemory(const std::vector<unsigned char>& bytes, ModelData& out, 
 }
 
 bool loadGlb(const std::string& path, ModelData& out, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
-        Log::info("model: " + error);
-        return false;
-    }
     std::vector<unsigned char> bytes;
-    file.seekg(0, std::ios::end);
-    std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || size_t(size) > MaxFileBytes) {
-        error = path + ": model file too large or unreadable";
-        Log::info("model: " + error);
-        return false;
-    }
-    bytes.resize(size_t(size));
-    file.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (!file) {
-        error = "cannot read " + path;
+    std::string why;
+    if (!readFileLimited(path, MaxFileBytes, bytes, why)) {
+        error = "cannot read " + path + ": " + why;
         Log::info("model: " + error);
         return false;
     }

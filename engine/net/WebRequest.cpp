@@ -1,10 +1,10 @@
 #include "engine/net/WebRequest.h"
 
-#include <fstream>
 #include <memory>
 
 #include <zip.h>
 
+#include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/net/Download.h"
 #include "engine/net/Transfers.h"
@@ -13,21 +13,9 @@ namespace bv {
 namespace {
 
 std::string readPlainFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "Cannot read " + path + ": no such file";
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0)
-        return "Cannot read " + path;
-    if (static_cast<std::size_t>(size) > WebRequest::MaxBytes)
-        return "Cannot read " + path + ": larger than " + std::to_string(WebRequest::MaxBytes) +
-               " bytes";
-    in.seekg(0);
-    out.resize(static_cast<std::size_t>(size));
-    in.read(out.data(), size);
-    if (in.gcount() != size)
-        return "Cannot read " + path + ": read error";
+    std::string error;
+    if (!readTextFileLimited(path, WebRequest::MaxBytes, out, error))
+        return "Cannot read " + path + ": " + error;
     return {};
 }
 

@@ -1,12 +1,12 @@
 #include "engine/render/ModelLoader.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/model/GlbFile.h"
@@ -70,9 +70,9 @@ std::shared_ptr<Material> skinMaterial(CachedModel& m) {
     mat->name = std::filesystem::path(m.file).stem().string();
     if (!m.data->skinImage.empty()) {
         auto file = std::filesystem::path(m.file).parent_path() / m.data->skinImage;
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        readFileLimited(file.string(), MaxContentFileBytes, bytes, error);
         auto tex = std::make_shared<Texture2D>(1, 1);
         tex->name = file.stem().string();
         if (bytes.empty())

@@ -1,10 +1,10 @@
 #include "engine/render/RenderTypes.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/TypeRegistry.h"
@@ -25,18 +25,15 @@ namespace bv {
 namespace {
 
 bool readFile(const std::string& file, std::vector<uint8_t>& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    std::string error;
+    return readFileLimited(file, MaxContentFileBytes, bytes, error);
 }
 
 bool readJson(const std::string& file, nlohmann::json& out) {
-    std::ifstream in(file);
-    if (!in)
+    std::string text, error;
+    if (!readTextFileLimited(file, MaxContentFileBytes, text, error))
         return false;
-    out = nlohmann::json::parse(in, nullptr, false);
+    out = nlohmann::json::parse(text, nullptr, false);
     return !out.is_discarded() && out.is_object();
 }
 
