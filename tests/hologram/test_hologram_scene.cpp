@@ -205,6 +205,41 @@ TEST_F(HologramScene, SceneNumberFiveOpensItThroughTheLoadingScene) {
     EXPECT_EQ(bv::Camera::main(), bv::GameObject::find("Main Camera")->getComponent<bv::Camera>());
 }
 
+TEST_F(HologramScene, TheWorldsHologramButtonOpensItWithTheChosenDinosaur) {
+    bv::LogCapture quiet; // the world's lines about colorings this test never saved
+    bv::Prefs::setInt("helpmode", 1); // a child who has had the tour
+    PublicValue::SetOnDinos(11, 1);
+    PublicValue::DinoNumber = 11;
+    PublicValue::SetSceneNumber(2);
+    engine->scenes().loadScene("04_Loading");
+    auto waitFor = [&](auto shown) {
+        for (int f = 0; f < 600; ++f) {
+            engine->step();
+            if (shown())
+                return true;
+        }
+        return false;
+    };
+    bv::GameObject* button = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        button = bv::GameObject::find("WorldInterface/HologramButton");
+        return button && !bv::GameObject::find("LoadingRoot");
+    })) << "the world shows, with its hologram button";
+    bv::Rect r;
+    ASSERT_TRUE(bv::UI::screenRect(*button, r));
+    bv::Input::injectTouchDown(0, {r.x + r.width / 2, r.y + r.height / 2});
+    engine->step();
+    bv::Input::injectTouchUp(0);
+    ASSERT_TRUE(waitFor([&] {
+        return engine->scenes().sceneByName("07_Hologram") && !bv::GameObject::find("LoadingRoot");
+    })) << "the hologram opened";
+    EXPECT_EQ(PublicValue::SceneNumber, 5);
+    frames(2);
+    auto* m = bv::GameObject::find("HologramManager")->getComponent<HologramManager>();
+    EXPECT_EQ(m->currentDino(), m->dinoObj[11]);
+    EXPECT_TRUE(m->dinoObj[11]->activeSelf());
+}
+
 TEST_F(HologramScene, GoWorldPassesThroughTheLoadingScene) {
     HologramManager* m = open(2);
     m->GoWorld();
