@@ -132,7 +132,7 @@ TEST_F(HologramScene, SlidersPlaceCamerasAndPlanes) {
         float cameraDistance, planeDistance;
     };
     for (Case c : {Case{1.5f, 0, 0, 5}, Case{0, 1.5f, 1.5f, 6.5f}, Case{0.6f, 1, 0.9f, 6}}) {
-        // the spec's extremes may lie beyond the scene's ranges: set the values as they are
+        // these extremes may lie beyond the scene's slider ranges: set the values as they are
         m->sliderZoom->value = c.zoom;
         m->sliderPosition->value = c.position;
         m->SetZoom();
@@ -206,7 +206,7 @@ TEST_F(HologramScene, SceneNumberFiveOpensItThroughTheLoadingScene) {
 }
 
 TEST_F(HologramScene, TheWorldsHologramButtonOpensItWithTheChosenDinosaur) {
-    bv::LogCapture quiet; // the world's lines about colorings this test never saved
+    bv::LogCapture quiet;             // the world's lines about colorings this test never saved
     bv::Prefs::setInt("helpmode", 1); // a child who has had the tour
     PublicValue::SetOnDinos(11, 1);
     PublicValue::DinoNumber = 11;

@@ -19,25 +19,23 @@ for the tip of a reflecting pyramid. Each face of a pyramid standing on its tip 
 of the screen in front of it, and shows the screen's outer edge at the top: so every view is
 drawn mirrored (texture scale -1) and turned so that its top points away from the middle.
 """
-import importlib.util
 import json
 import math
 import os
+import runpy
 import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
-_spec = importlib.util.spec_from_file_location("ar_scene", os.path.join(HERE, "..", "ar_scene",
-                                                                        "generate.py"))
-ar_scene = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(ar_scene)
-SPECIES = ar_scene.SPECIES
-quat_rotate = ar_scene.quat_rotate
-dumps = ar_scene.dumps
-write = ar_scene.write
-rounded = ar_scene.rounded
+# the AR scene's generator knows the species and writes JSON the way the checked-in files look
+ar_scene = runpy.run_path(os.path.join(HERE, "..", "ar_scene", "generate.py"))
+SPECIES = ar_scene["SPECIES"]
+quat_rotate = ar_scene["quat_rotate"]
+dumps = ar_scene["dumps"]
+write = ar_scene["write"]
+rounded = ar_scene["rounded"]
 
 DINO_LAYER = 8
 STAGE_Y = -50.0
