@@ -126,18 +126,31 @@ TEST_F(PrefsTest, SurvivesKilledWriters) {
     std::mt19937 rng(1234);
     int lastSeen = -1;
     for (int round = 0; round < 6; ++round) {
+        // the writer says when its first write is in, so a busy machine still kills it mid-run
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            close(ready[0]);
             Prefs::open(file);
             int start = Prefs::getInt("counter", 0);
             for (int i = start + 1;; ++i) {
                 Prefs::setInt("counter", i);
                 Prefs::setString("text", "value-" + std::to_string(i));
                 Prefs::setString("OnDinos", std::to_string(i % 2) + "|0|0");
+                if (i == start + 1) {
+                    const char one = 1;
+                    (void)!write(ready[1], &one, 1);
+                    close(ready[1]);
+                }
             }
         }
-        usleep(20000 + rng() % 80000);
+        close(ready[1]);
+        char got = 0;
+        ASSERT_EQ(read(ready[0], &got, 1), 1) << "the writer died before its first write";
+        close(ready[0]);
+        usleep(rng() % 40000);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
