@@ -26,8 +26,8 @@ std::optional<unsigned long long> g_listsFrom;
 
 void ensureStoredListsRestored() {
     if (g_listsFrom == bv::Prefs::generation()) return;
-    PublicValue::OnDinos = readIntList("OnDinos", 0, 20);
-    DinoStates::hunger = readIntList("DinoHunger", 0, 20);
+    PublicValue::OnDinos = readIntList("OnDinos", 0, DinoSpeciesCount);
+    DinoStates::hunger = readIntList("DinoHunger", 0, DinoSpeciesCount);
     g_listsFrom = bv::Prefs::generation();
 }
 
@@ -65,14 +65,14 @@ void resetAppState() {
     PublicValue::DinoNumber = 0;
     PublicValue::width = 0;
     PublicValue::height = 0;
-    PublicValue::OnDinos.assign(20, 0);
+    PublicValue::OnDinos.assign(DinoSpeciesCount, 0);
     PublicValue::bFromARToWorld = false;
     PublicValue::LastTime.clear();
     PublicValue::MultiText = 0;
     PublicValue::MultiNarration = 0;
     PublicValue::soundCheck = false;
-    DinoStates::hunger.assign(20, 0);
-    DinoStates::dinoNotification.assign(20, 0);
+    DinoStates::hunger.assign(DinoSpeciesCount, 0);
+    DinoStates::dinoNotification.assign(DinoSpeciesCount, 0);
     PublicDataLoad::stageLoad = 0;
     PublicDataLoad::startMode = false;
     PublicDataLoad::dinoNum = 0;

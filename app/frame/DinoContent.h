@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "content/art/dinos/Species.h"
+
 namespace brimvale {
 
-inline constexpr int DinoSpeciesCount = 20;
+inline constexpr int DinoSpeciesCount = bv::art::SpeciesCount;
 inline constexpr int DinoTextBlockCount = 11;
 inline constexpr int DinoTableSize = DinoSpeciesCount * DinoTextBlockCount;
 

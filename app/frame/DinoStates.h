@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/frame/DinoContent.h"
 #include "engine/core/Component.h"
 
 namespace brimvale {
 
 class DinoStates : public bv::Component {
 public:
-    static inline std::vector<int32_t> hunger = std::vector<int32_t>(20, 0);
-    static inline std::vector<int32_t> dinoNotification = std::vector<int32_t>(20, 0);
+    static inline std::vector<int32_t> hunger = std::vector<int32_t>(DinoSpeciesCount, 0);
+    static inline std::vector<int32_t> dinoNotification = std::vector<int32_t>(DinoSpeciesCount, 0);
 
     static void SetDinoHunger(int32_t index, int32_t flag);   // stores the whole list
     static void SetDinoHunger(std::vector<int32_t> flag);     // not stored

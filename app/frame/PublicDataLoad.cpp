@@ -34,10 +34,10 @@ void PublicDataLoad::start() {
     PublicValue::isFirstMain = true;
     dinoSelectCheck = false;
     PublicValue::SetCurrentVersion(bv::Prefs::getInt("Version", 0));
-    PublicValue::OnDinos = readIntList("OnDinos", 0, 20);
+    PublicValue::OnDinos = readIntList("OnDinos", 0, DinoSpeciesCount);
     PublicValue::SetLastTime(
         bv::Prefs::getString("LastTime", formatDateTime(nowSeconds() - 25 * 3600)));
-    DinoStates::hunger = readIntList("DinoHunger", 0, 20);
+    DinoStates::hunger = readIntList("DinoHunger", 0, DinoSpeciesCount);
     markStoredListsRestored();
     PublicValue::SetMultiText(bv::Prefs::getInt("TextNum", AnalyzeSystemLanguage().caption));
     PublicValue::SetMultiNarration(

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/DinoContent.h"
+
 namespace brimvale {
 
 class PublicValue {
@@ -18,7 +20,7 @@ public:
     static inline std::vector<std::string> DinoNames;   // 220 entries: block * 20 + dino index
     static inline int32_t width = 0;
     static inline int32_t height = 0;
-    static inline std::vector<int32_t> OnDinos = std::vector<int32_t>(20, 0);
+    static inline std::vector<int32_t> OnDinos = std::vector<int32_t>(DinoSpeciesCount, 0);
     static inline bool bFromARToWorld = false;
     static inline std::string LastTime;
     static inline int32_t MultiText = 0;

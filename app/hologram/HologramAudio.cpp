@@ -18,13 +18,13 @@ std::string HologramAudio::narrationFolder(int32_t n) {
 }
 
 void HologramAudio::start() {
-    dinoSounds.assign(20, nullptr);
+    dinoSounds.assign(DinoSpeciesCount, nullptr);
     const int32_t language = PublicValue::MultiNarration;
     const std::string folder = narrationFolder(language);
     if (folder.empty())
         return;
     const std::string suffix = narrationSuffix(language);
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < DinoSpeciesCount; ++i)
         dinoSounds[size_t(i)] =
             bv::Resources::load<bv::AudioClip>(folder + std::to_string(i + 1) + suffix);
 }

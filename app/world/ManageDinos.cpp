@@ -5,14 +5,14 @@
 namespace brimvale {
 
 void ManageDinos::start() {
-    for (size_t i = 0; i < Dinos.size() && i < 20; ++i)
+    for (size_t i = 0; i < Dinos.size() && i < size_t(DinoSpeciesCount); ++i)
         if (Dinos[i] && PublicValue::GetOnDinos(int32_t(i)) != 0)
             Dinos[i]->setActive(true);
 }
 
 void ManageDinos::SetDinosTransform() {
-    transformDinos.resize(20, nullptr);
-    for (size_t i = 0; i < Dinos.size() && i < 20; ++i)
+    transformDinos.resize(DinoSpeciesCount, nullptr);
+    for (size_t i = 0; i < Dinos.size() && i < size_t(DinoSpeciesCount); ++i)
         if (Dinos[i])
             transformDinos[i] = &Dinos[i]->transform();
 }

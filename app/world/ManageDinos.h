@@ -3,14 +3,15 @@
 
 #include <vector>
 
+#include "app/frame/DinoContent.h"
 #include "engine/core/Component.h"
 
 namespace brimvale {
 
 class ManageDinos : public bv::Component {
 public:
-    std::vector<bv::GameObject*> Dinos = std::vector<bv::GameObject*>(20, nullptr);
-    std::vector<bv::Transform*> transformDinos = std::vector<bv::Transform*>(20, nullptr);
+    std::vector<bv::GameObject*> Dinos = std::vector<bv::GameObject*>(brimvale::DinoSpeciesCount, nullptr);
+    std::vector<bv::Transform*> transformDinos = std::vector<bv::Transform*>(brimvale::DinoSpeciesCount, nullptr);
 
     void start() override;
     void SetDinosTransform();

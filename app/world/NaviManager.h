@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/frame/DinoContent.h"
 #include "engine/core/Component.h"
 
 namespace bv {
@@ -29,7 +30,7 @@ public:
     bool isMove = false;
     bool isAttack = false;
     bool isEat = false;
-    std::vector<bv::GameObject*> Dinos = std::vector<bv::GameObject*>(20, nullptr);
+    std::vector<bv::GameObject*> Dinos = std::vector<bv::GameObject*>(brimvale::DinoSpeciesCount, nullptr);
     bv::GameObject* fightingBoard = nullptr;
     bv::GameObject* FightCamera = nullptr;
     bv::Vec3 positionCam{};

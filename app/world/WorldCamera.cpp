@@ -85,11 +85,11 @@ void WorldCamera::start() {
     isDetail = false;
     isStartToEat = false;
 
-    dinoSounds.assign(20, nullptr);
+    dinoSounds.assign(DinoSpeciesCount, nullptr);
     int32_t narration = PublicValue::MultiNarration;
     if (narration >= 1 && narration <= 10) {
         const NarrationFolder& f = NarrationFolders[narration - 1];
-        for (int n = 1; n <= 20; ++n)
+        for (int n = 1; n <= DinoSpeciesCount; ++n)
             dinoSounds[size_t(n - 1)] =
                 bv::Resources::load<bv::AudioClip>(f.folder + std::to_string(n) + f.suffix);
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "content/art/dinos/Species.h"
+
 namespace bv::park {
 namespace {
 
@@ -207,8 +209,8 @@ std::vector<std::vector<P2>> waypointLoops() {
     };
     // each dinosaur has a home somewhere in the park and a loop of 5 to 7 points around it;
     // homes are spread so that the first view already shows several of them
-    for (int d = 0; d < 20; ++d) {
-        float a = 2 * Pi * float(d) / 20 + 0.3f;
+    for (int d = 0; d < art::SpeciesCount; ++d) {
+        float a = 2 * Pi * float(d) / art::SpeciesCount + 0.3f;
         float ring = d % 2 ? 0.55f : 0.9f;
         P2 home{-1.0f + std::cos(a) * 17.0f * ring, 1.5f + std::sin(a) * 13.0f * ring};
         // no home in the lake: move it out along the line from the lake's centre

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "content/art/dinos/Species.h"
+
 namespace brimvale::sounds {
 namespace {
 
@@ -30,7 +32,7 @@ struct CallVoice {
 
 // Pitch and resonance follow the animal's size; noise and growl stay low and a low-pass keeps
 // every call soft, so none is harsh for small ears.
-const std::array<CallVoice, 20> Voices = {{
+const std::array<CallVoice, bv::art::SpeciesCount> Voices = {{
     {70, 95, 60, 2.0, 1, 0.0, 0.15, 250, 600, 3.0, 0.0, 0.020, 1800},         // Brachiosaurus
     {130, 160, 110, 0.55, 2, 0.12, 0.20, 400, 1100, 3.0, 0.15, 0.010, 2500},  // Stegosaurus
     {700, 1100, 800, 0.16, 3, 0.09, 0.05, 1200, 2500, 2.5, 0.0, 0.030, 5000}, // Gallimimus
@@ -82,7 +84,7 @@ Buffer callPulse(const CallVoice& v, double pitchScale, Noise& noise) {
 } // namespace
 
 Buffer dinoCall(int dinoIndex) {
-    assert(dinoIndex >= 0 && dinoIndex < 20);
+    assert(dinoIndex >= 0 && dinoIndex < bv::art::SpeciesCount);
     const CallVoice& v = Voices[static_cast<size_t>(dinoIndex)];
     Noise noise(seedFromName("call" + std::to_string(dinoIndex)));
     Buffer call;

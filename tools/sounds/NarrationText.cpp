@@ -3,6 +3,8 @@
 #include <cassert>
 #include <vector>
 
+#include "content/art/dinos/Species.h"
+
 namespace brimvale::sounds {
 
 const std::array<NarrationLanguage, 10>& narrationLanguages() {
@@ -30,7 +32,7 @@ const NarrationLanguage* narrationLanguage(int number) {
 }
 
 std::string narrationClipPath(const NarrationLanguage& language, int dinoIndex) {
-    assert(dinoIndex >= 0 && dinoIndex < 20);
+    assert(dinoIndex >= 0 && dinoIndex < bv::art::SpeciesCount);
     return std::string(language.folder) + "/" + std::to_string(dinoIndex + 1) + language.suffix;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tools/sounds/Effects.h"
 #include "tools/sounds/Music.h"
+#include "content/art/dinos/Species.h"
 
 namespace brimvale::sounds {
 
@@ -27,7 +28,7 @@ const std::vector<SoundEntry>& soundCatalog() {
             {"Music/General", generalMusic},
             {"Music/Stage", stageMusic},
         };
-        for (int dino = 0; dino < 20; ++dino)
+        for (int dino = 0; dino < bv::art::SpeciesCount; ++dino)
             entries.push_back({dinoCallPath(dino), [dino] { return dinoCall(dino); }});
         for (int stage = 0; stage < 26; ++stage)
             entries.push_back({"Stage/Cheer_" + std::string(1, char('A' + stage)),

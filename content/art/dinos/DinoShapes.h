@@ -11,13 +11,12 @@
 // drawn on the page, L its mirror on the far flank, skinned from the same drawing.
 
 #include "content/art/dinos/ShapeGeometry.h"
+#include "content/art/dinos/Species.h"
 
 #include <string>
 #include <vector>
 
 namespace bv::art {
-
-constexpr int SpeciesCount = 20;
 
 // Drawing order on the page: far-side copies, features behind the body, the body outline drawn as
 // one silhouette (no lines where neck, head and tail join it), then everything in front.
