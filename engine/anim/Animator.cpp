@@ -28,7 +28,7 @@ int runNumber(const std::string& name, std::string_view prefix) {
 } // namespace
 
 const AnimatorController& Animator::active() const {
-    static const std::shared_ptr<AnimatorController> fallback = AnimatorController::dinosaur();
+    static const std::shared_ptr<AnimatorController> fallback = AnimatorController::fallback();
     return controller ? *controller : *fallback;
 }
 

@@ -17,7 +17,7 @@ class AnimatorController;
 
 class Animator : public Component {
 public:
-    std::shared_ptr<AnimatorController> controller; // null: the dinosaur controller
+    std::shared_ptr<AnimatorController> controller; // null: the content's default one
     float speed = 1;                                // playback rate
 
     void setFloat(std::string_view name, float value);

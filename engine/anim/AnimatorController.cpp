@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 
 namespace bv {
 
@@ -87,77 +89,25 @@ void AnimatorController::weightsFor(float value, std::vector<float>& weights) co
     }
 }
 
-namespace {
-// Parts follow the model builder's names; the model faces +Z with +X to its side, so pitching a
-// part is a turn about X and swaying it a turn about Y.
-const char* const DinosaurController = R"json({
-  "parameter": "State",
-  "fade": 0.25,
-  "thresholds": [
-    {"value": 0, "motion": "idle"}, {"value": 0.5, "motion": "eat"},
-    {"value": 0.75, "motion": "fight"}, {"value": 1, "motion": "walk"},
-    {"value": 1.5, "motion": "run"}],
-  "motions": {
-    "idle": {"period": 3.0, "channels": [
-      {"node": "Body", "scale": [1, 1, 0], "amplitude": 0.015},
-      {"node": "Neck", "rotate": [1, 0, 0], "amplitude": 2, "phase": 0.1},
-      {"node": "Head", "rotate": [0, 1, 0], "amplitude": 4, "cycles": 0.5},
-      {"node": "Tail*", "rotate": [0, 1, 0], "amplitude": 4, "phaseStep": 0.08},
-      {"node": "ArmL", "rotate": [1, 0, 0], "amplitude": 3},
-      {"node": "ArmR", "rotate": [1, 0, 0], "amplitude": 3},
-      {"node": "WingL", "rotate": [0, 0, 1], "amplitude": 6, "cycles": 2},
-      {"node": "WingR", "rotate": [0, 0, 1], "amplitude": -6, "cycles": 2}]},
-    "eat": {"period": 1.2, "channels": [
-      {"node": "Neck", "rotate": [1, 0, 0], "offset": 35, "amplitude": 5},
-      {"node": "Head", "rotate": [1, 0, 0], "offset": 20, "amplitude": 8, "phase": 0.15},
-      {"node": "Jaw", "rotate": [1, 0, 0], "offset": 10, "amplitude": 10, "cycles": 2},
-      {"node": "Body", "scale": [1, 1, 0], "amplitude": 0.01},
-      {"node": "Tail*", "rotate": [0, 1, 0], "amplitude": 5, "phaseStep": 0.08},
-      {"node": "WingL", "rotate": [0, 0, 1], "amplitude": 5},
-      {"node": "WingR", "rotate": [0, 0, 1], "amplitude": -5}]},
-    "fight": {"period": 0.6, "channels": [
-      {"node": "Neck", "rotate": [0, 1, 0], "amplitude": 18},
-      {"node": "Neck", "rotate": [1, 0, 0], "offset": 10, "amplitude": 6, "cycles": 2},
-      {"node": "Head", "rotate": [0, 1, 0], "amplitude": 15, "phase": 0.1},
-      {"node": "Jaw", "rotate": [1, 0, 0], "offset": 18, "amplitude": 14, "cycles": 2},
-      {"node": "Body", "translate": [0, 0, 1], "amplitude": 0.05},
-      {"node": "Tail*", "rotate": [0, 1, 0], "amplitude": 12, "phaseStep": 0.1},
-      {"node": "ArmL", "rotate": [1, 0, 0], "amplitude": 30},
-      {"node": "ArmR", "rotate": [1, 0, 0], "amplitude": 30, "phase": 0.5},
-      {"node": "WingL", "rotate": [0, 0, 1], "amplitude": 35, "cycles": 2},
-      {"node": "WingR", "rotate": [0, 0, 1], "amplitude": -35, "cycles": 2}]},
-    "walk": {"period": 0.9, "channels": [
-      {"node": "LegFL", "rotate": [1, 0, 0], "amplitude": 25, "phase": 0},
-      {"node": "LegBR", "rotate": [1, 0, 0], "amplitude": 25, "phase": 0},
-      {"node": "LegFR", "rotate": [1, 0, 0], "amplitude": 25, "phase": 0.5},
-      {"node": "LegBL", "rotate": [1, 0, 0], "amplitude": 25, "phase": 0.5},
-      {"node": "ArmL", "rotate": [1, 0, 0], "amplitude": 12, "phase": 0.5},
-      {"node": "ArmR", "rotate": [1, 0, 0], "amplitude": 12},
-      {"node": "Body", "translate": [0, 1, 0], "amplitude": 0.03, "cycles": 2, "wave": "abs"},
-      {"node": "Neck", "rotate": [1, 0, 0], "amplitude": 4, "cycles": 2, "phase": 0.1},
-      {"node": "Tail*", "rotate": [0, 1, 0], "amplitude": 8, "phaseStep": 0.08},
-      {"node": "WingL", "rotate": [0, 0, 1], "amplitude": 25, "cycles": 2},
-      {"node": "WingR", "rotate": [0, 0, 1], "amplitude": -25, "cycles": 2}]},
-    "run": {"period": 0.55, "channels": [
-      {"node": "LegFL", "rotate": [1, 0, 0], "amplitude": 38, "phase": 0},
-      {"node": "LegBR", "rotate": [1, 0, 0], "amplitude": 38, "phase": 0},
-      {"node": "LegFR", "rotate": [1, 0, 0], "amplitude": 38, "phase": 0.5},
-      {"node": "LegBL", "rotate": [1, 0, 0], "amplitude": 38, "phase": 0.5},
-      {"node": "ArmL", "rotate": [1, 0, 0], "amplitude": 20, "phase": 0.5},
-      {"node": "ArmR", "rotate": [1, 0, 0], "amplitude": 20},
-      {"node": "Body", "translate": [0, 1, 0], "amplitude": 0.05, "cycles": 2, "wave": "abs"},
-      {"node": "Body", "rotate": [1, 0, 0], "offset": 4, "amplitude": 2, "cycles": 2},
-      {"node": "Neck", "rotate": [1, 0, 0], "offset": -4, "amplitude": 6, "cycles": 2},
-      {"node": "Tail*", "rotate": [0, 1, 0], "amplitude": 12, "phaseStep": 0.1},
-      {"node": "WingL", "rotate": [0, 0, 1], "amplitude": 40, "cycles": 2},
-      {"node": "WingR", "rotate": [0, 0, 1], "amplitude": -40, "cycles": 2}]}
-  }
-})json";
-} // namespace
-
-std::shared_ptr<AnimatorController> AnimatorController::dinosaur() {
-    static std::shared_ptr<AnimatorController> c =
-        fromJson(nlohmann::json::parse(DinosaurController), "\"dinosaur\"");
+std::shared_ptr<AnimatorController> AnimatorController::fallback() {
+    // read here rather than through Resources::load, so that it needs no registered loader
+    static const std::shared_ptr<AnimatorController> c = [] {
+        std::shared_ptr<AnimatorController> loaded;
+        const std::string file = Resources::findFile("Animators/Default", {".json"});
+        std::string text, error;
+        if (file.empty()) {
+            Log::info("The default animator controller \"Animators/Default\" is not found");
+        } else if (!readTextFileLimited(file, MaxContentFileBytes, text, error)) {
+            Log::info("The default animator controller " + file + " cannot be read: " + error);
+        } else {
+            const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+            if (j.is_discarded())
+                Log::info("The default animator controller " + file + " is not valid JSON");
+            else
+                loaded = fromJson(j, "\"" + file + "\"");
+        }
+        return loaded ? loaded : std::make_shared<AnimatorController>();
+    }();
     return c;
 }
 

@@ -7,7 +7,8 @@
 //    "thresholds": [{"value": 0, "motion": "idle"}, {"value": 1, "motion": "walk"}],
 //    "motions": {"idle": {...}, "walk": {...}}}          (motions as in ProceduralMotion.h)
 //
-// dinosaur() is the controller every dinosaur uses unless its scene names another.
+// The content's "Animators/Default" is the controller every Animator uses unless its scene
+// names another.
 
 #include <memory>
 #include <string>
@@ -29,8 +30,9 @@ public:
     // Null (with one log line naming `source`) when the description is malformed.
     static std::shared_ptr<AnimatorController> fromJson(const nlohmann::json& j,
                                                         const std::string& source);
-    // "State": 0 idle, 0.5 eating, 0.75 fighting, 1 walking, 1.5 running
-    static std::shared_ptr<AnimatorController> dinosaur();
+    // The content's default controller; an empty one (nothing moves, one log line) when it is
+    // missing or malformed.
+    static std::shared_ptr<AnimatorController> fallback();
 
     const std::string& parameter() const { return parameter_; }
     float fade() const { return fade_; }

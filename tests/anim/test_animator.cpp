@@ -93,7 +93,7 @@ TEST_F(AnimatorTest, EatingLowersTheHeadAndFightingShakesIt) {
 }
 
 TEST_F(AnimatorTest, StateValuesMapToSensibleWeights) {
-    auto c = AnimatorController::dinosaur();
+    auto c = AnimatorController::fallback();
     ASSERT_TRUE(c);
     struct Case {
         float state;
