@@ -25,9 +25,18 @@ bv::Routine TextureManagerInHologram::WaitStart() {
         [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
             imageData = std::move(bytes);
             uploadColoringTexture(*tex);
-            if (materials[size_t(i)])
-                materials[size_t(i)]->mainTexture = std::move(tex);
+            if (auto& m = materials[size_t(i)]) {
+                replaced_.emplace_back(size_t(i), m->mainTexture);
+                m->mainTexture = std::move(tex);
+            }
         });
+}
+
+void TextureManagerInHologram::onDestroy() {
+    for (auto& [i, texture] : replaced_)
+        if (i < materials.size() && materials[i])
+            materials[i]->mainTexture = std::move(texture);
+    replaced_.clear();
 }
 
 void TextureManagerInHologram::InitMaterialsColor() {

@@ -185,6 +185,12 @@ TEST_F(HologramScene, TheSavedColoringIsTheShownDinosaursSkin) {
     ASSERT_NE(model->material->mainTexture, nullptr);
     EXPECT_NE(model->material->mainTexture, page) << "the uncolored page gave way to the coloring";
     EXPECT_EQ(model->material->mainTexture->width(), 2000);
+
+    // the skin outlives the scene; the coloring does not stay in memory with it
+    std::shared_ptr<bv::Material> skin = model->material;
+    engine->scenes().loadScene("00_Init");
+    frames(2);
+    EXPECT_EQ(skin->mainTexture, page);
 }
 
 TEST_F(HologramScene, SceneNumberFiveOpensItThroughTheLoadingScene) {
