@@ -185,5 +185,17 @@ TEST_F(Interface, TheExitsGoThroughTheLoadingScene) {
     }
 }
 
+TEST_F(Interface, TheStageButtonOpensTheStageSelectionDirectly) {
+    open({3});
+    const int before = brimvale::PublicValue::SceneNumber;
+    bv::GameObject::find("WorldInterface/HologramButton/StageButton")
+        ->getComponent<bv::Button>()
+        ->press();
+    world->step(2);
+    EXPECT_NE(world->engine().scenes().sceneByName("06_Stage"), nullptr);
+    EXPECT_EQ(world->engine().scenes().sceneByName("04_Loading"), nullptr) << "not through loading";
+    EXPECT_EQ(brimvale::PublicValue::SceneNumber, before);
+}
+
 } // namespace
 } // namespace bvtest

@@ -165,6 +165,12 @@ void drawBook(cairo_t* cr, double S) {
     footprint(cr, S * 0.62, S * 0.52, S * 0.12, 0);
 }
 
+// the alphabet game: its first letters, the way the stage buttons show them
+void drawStage(cairo_t* cr, double S) {
+    centredText(cr, "A", "Noto Sans", S * 0.5, S * 0.44, S * 0.42, S * 0.5, {1, 1, 1});
+    centredText(cr, "B C", "Noto Sans", S * 0.5, S * 0.72, S * 0.2, S * 0.5, {1, 0.95, 0.6});
+}
+
 // The glow behind a switched-on button.
 bool highlight(const std::string& dir) {
     const int S = 200;
@@ -192,6 +198,7 @@ bool drawWorldPictures(const std::string& dir) {
     ok = icon(dir, "Camera", {0.98, 0.7, 0.2}, drawCamera) && ok;
     ok = icon(dir, "Hologram", {0.25, 0.7, 0.8}, drawHologram) && ok;
     ok = icon(dir, "Book", {0.75, 0.5, 0.3}, drawBook) && ok;
+    ok = icon(dir, "Stage", {0.95, 0.45, 0.65}, drawStage) && ok;
     return highlight(dir) && ok;
 }
 
