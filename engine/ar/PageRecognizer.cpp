@@ -547,7 +547,7 @@ bool PageRecognizer::confirmCandidate(const cv::Mat& ink, const cv::Mat& lines,
     clock = Clock::now();
     if (settings_.alignPasses > 0) {
         cv::Matx33d aligned = refined;
-        if (aligners_[size_t(target)].refine(lines, aligned, settings_.alignPasses) >= 12 &&
+        if (aligners_[size_t(target)].refine(ink, aligned, settings_.alignPasses) >= 12 &&
             plausible(aligned, target, ink.size()))
             refined = aligned;
     }
