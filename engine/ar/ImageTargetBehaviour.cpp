@@ -8,25 +8,6 @@
 #include "engine/core/Log.h"
 
 namespace bv {
-namespace {
-std::vector<ImageTargetBehaviour*>& registry() {
-    static std::vector<ImageTargetBehaviour*> list;
-    return list;
-}
-} // namespace
-
-ImageTargetBehaviour::ImageTargetBehaviour() {
-    registry().push_back(this);
-}
-
-ImageTargetBehaviour::~ImageTargetBehaviour() {
-    std::erase(registry(), this);
-}
-
-const std::vector<ImageTargetBehaviour*>& ImageTargetBehaviour::all() {
-    return registry();
-}
-
 void ImageTargetBehaviour::start() {
     load();
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
@@ -24,9 +25,6 @@ namespace bv {
 
 class ImageTargetBehaviour : public Component {
 public:
-    ImageTargetBehaviour();
-    ~ImageTargetBehaviour() override;
-
     std::string targetName;
     float width = 0;  // scene units along the top edge; 0: the dataset's
     float height = 0; // along the left edge; 0: the dataset's
@@ -50,7 +48,9 @@ public:
     const std::array<Vec2, 4>& pictureCorners() const { return corners_; }
 
     // Every behaviour that exists, active or not, in creation order.
-    static const std::vector<ImageTargetBehaviour*>& all();
+    static const std::vector<ImageTargetBehaviour*>& all() {
+        return InstanceList<ImageTargetBehaviour>::all();
+    }
 
     // tracker side (and tests that play the tracker)
     void setCorners(const std::array<Vec2, 4>& corners) { corners_ = corners; }
@@ -69,6 +69,7 @@ private:
     bool tracked_ = false;
     bool loadFailed_ = false;
     std::array<Vec2, 4> corners_{};
+    InstanceList<ImageTargetBehaviour>::Entry listed_{this}; // in all() for its whole life
 };
 
 } // namespace bv

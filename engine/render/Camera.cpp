@@ -7,27 +7,8 @@
 #include "engine/render/Screen.h"
 
 namespace bv {
-namespace {
-std::vector<Camera*>& cameras() {
-    static std::vector<Camera*> list;
-    return list;
-}
-} // namespace
-
-Camera::Camera() {
-    cameras().push_back(this);
-}
-
-Camera::~Camera() {
-    std::erase(cameras(), this);
-}
-
-const std::vector<Camera*>& Camera::all() {
-    return cameras();
-}
-
 Camera* Camera::main() {
-    for (Camera* c : cameras())
+    for (Camera* c : InstanceList<Camera>::all())
         if (c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera"))
             return c;
     return nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
 #include "engine/render/Ray.h"
 
@@ -25,9 +26,6 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 class Camera : public Component {
 public:
-    Camera();
-    ~Camera() override;
-
     bool orthographic = false;
     float fieldOfView = 60; // vertical, degrees
     float nearClip = 0.3f;
@@ -45,7 +43,7 @@ public:
 
     static Camera* main();
     // Every camera that exists, enabled or not, in creation order.
-    static const std::vector<Camera*>& all();
+    static const std::vector<Camera*>& all() { return InstanceList<Camera>::all(); }
 
     // The viewport in pixels of the screen or the target.
     Rect pixelRect() const;
@@ -75,6 +73,7 @@ private:
     void targetSize(int& width, int& height) const;
     bool customProjection_ = false;
     Mat4 projection_;
+    InstanceList<Camera>::Entry listed_{this}; // in all() for its whole life
 };
 
 } // namespace bv

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
 
 namespace bv {
@@ -12,16 +13,16 @@ enum class LightType { Directional };
 
 class Light : public Component {
 public:
-    Light();
-    ~Light() override;
-
     LightType type = LightType::Directional;
     Color color = Color::white();
     float intensity = 1;
     int cullingMask = -1; // layers it lights
 
     static Light* mainDirectional();
-    static const std::vector<Light*>& all();
+    static const std::vector<Light*>& all() { return InstanceList<Light>::all(); }
+
+private:
+    InstanceList<Light>::Entry listed_{this}; // in all() for its whole life
 };
 
 } // namespace bv

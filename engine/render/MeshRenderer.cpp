@@ -7,23 +7,6 @@
 #include "engine/render/Mesh.h"
 
 namespace bv {
-namespace {
-std::vector<MeshRenderer*>& renderers() {
-    static std::vector<MeshRenderer*> list;
-    return list;
-}
-} // namespace
-
-MeshRenderer::MeshRenderer() {
-    renderers().push_back(this);
-}
-MeshRenderer::~MeshRenderer() {
-    std::erase(renderers(), this);
-}
-const std::vector<MeshRenderer*>& MeshRenderer::all() {
-    return renderers();
-}
-
 std::shared_ptr<Material> MeshRenderer::material(size_t index) {
     if (index >= materials.size() || !materials[index])
         return nullptr;

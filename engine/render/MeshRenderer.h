@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
 #include "engine/render/Bounds.h"
 
@@ -20,9 +21,6 @@ class Mesh;
 
 class MeshRenderer : public Component {
 public:
-    MeshRenderer();
-    ~MeshRenderer() override;
-
     std::shared_ptr<Mesh> mesh;
     std::vector<std::shared_ptr<Material>> materials; // shared, one per submesh
 
@@ -39,7 +37,7 @@ public:
 
     Bounds worldBounds() const;
 
-    static const std::vector<MeshRenderer*>& all();
+    static const std::vector<MeshRenderer*>& all() { return InstanceList<MeshRenderer>::all(); }
 
 private:
     struct Own {
@@ -47,6 +45,7 @@ private:
         std::shared_ptr<Material> instance;
     };
     std::vector<Own> own_;
+    InstanceList<MeshRenderer>::Entry listed_{this}; // in all() for its whole life
 };
 
 } // namespace bv

@@ -6,13 +6,6 @@
 #include "engine/ui/UI.h"
 
 namespace bv {
-namespace {
-std::vector<Canvas*>& registry() {
-    static std::vector<Canvas*> canvases;
-    return canvases;
-}
-} // namespace
-
 float Canvas::scaleFactor(float screenWidth, float screenHeight) const {
     if (referenceWidth <= 0 || referenceHeight <= 0 || screenWidth <= 0 || screenHeight <= 0)
         return 1;
@@ -33,15 +26,11 @@ Vec2 Canvas::size() const {
 }
 
 void Canvas::onEnable() {
-    registry().push_back(this);
+    InstanceList<Canvas>::add(this);
 }
 
 void Canvas::onDisable() {
-    std::erase(registry(), this);
-}
-
-const std::vector<Canvas*>& Canvas::all() {
-    return registry();
+    InstanceList<Canvas>::remove(this);
 }
 
 Canvas* Canvas::of(const GameObject& obj) {

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
 
 namespace bv {
@@ -35,7 +36,7 @@ public:
     void onDisable() override;
 
     // Enabled canvases, in the order they became enabled.
-    static const std::vector<Canvas*>& all();
+    static const std::vector<Canvas*>& all() { return InstanceList<Canvas>::all(); }
     // The canvas an object belongs to: its nearest enabled ancestor-or-self canvas, or null.
     static Canvas* of(const GameObject& obj);
     // The outermost enabled canvas above or at obj, or null.

@@ -13,11 +13,6 @@
 namespace bv {
 namespace {
 
-std::vector<TextMesh*>& registry() {
-    static std::vector<TextMesh*> meshes;
-    return meshes;
-}
-
 std::uint8_t byteOf(float v) {
     return static_cast<std::uint8_t>(clamp01(v) * 255.0f + 0.5f);
 }
@@ -30,15 +25,11 @@ bool sameStyle(const TextStyle& a, const TextStyle& b) {
 } // namespace
 
 void TextMesh::onEnable() {
-    registry().push_back(this);
+    InstanceList<TextMesh>::add(this);
 }
 void TextMesh::onDisable() {
-    std::erase(registry(), this);
+    InstanceList<TextMesh>::remove(this);
 }
-const std::vector<TextMesh*>& TextMesh::all() {
-    return registry();
-}
-
 const TextLayout& TextMesh::layout() {
     TextStyle s;
     s.pixelSize = std::max(1, fontSize);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
 #include "engine/text/TextLayout.h"
 #include "engine/ui/Label.h"
@@ -42,7 +43,7 @@ public:
 
     void onEnable() override;
     void onDisable() override;
-    static const std::vector<TextMesh*>& all();
+    static const std::vector<TextMesh*>& all() { return InstanceList<TextMesh>::all(); }
 
     void draw(SpriteBatch& batch, UIRenderer& renderer);
 
