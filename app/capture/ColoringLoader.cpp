@@ -147,6 +147,53 @@ int ColoringLoader::loadTextures(const std::vector<int>& dinoIndexes,
 
 namespace {
 
+// A worker's part for one coloring: its file read and decoded into the slot's buffer, and its
+// texture made when the caller wants textures. False (after one log line) to skip it.
+bool loadColoring(Slot& s, const Handlers& handlers, std::vector<uint8_t>& bytes,
+                  bv::Image& picture, std::shared_ptr<bv::Texture2D>& texture) {
+    const std::string path = ColoringLoader::coloringPath(s.index);
+    // decoded into the room made for it: the pages the picture will cover are mapped here
+    // rather than on the render thread once the buffer is driver storage (the rest only once
+    // the driver takes it, so that it is not resident any earlier)
+    picture.pixels = std::move(s.buffer);
+    mapPages(picture.pixels.data(), std::min(picture.pixels.capacity(), coloringPictureBytes()));
+    // a failure here must reach the main thread as a skip, not end the program
+    try {
+        if (std::string why = readColoring(path, bytes); !why.empty()) {
+            bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) + " skipped: " + why);
+            return false;
+        }
+        if (!bv::decodeImage(bytes, picture)) {
+            bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) + " skipped: " + path +
+                          " is not a picture");
+            return false;
+        }
+        if (!handlers.texture)
+            return true;
+        texture = prepareColoringTexture(s.index, std::move(picture));
+        return texture != nullptr;
+    } catch (const std::exception& e) {
+        bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) + " skipped: " + e.what());
+        return false;
+    }
+}
+
+// The main thread's part: the coloring handed to the caller. False when the caller threw.
+bool applyColoring(int index, const Handlers& handlers, bv::Image& picture,
+                   std::shared_ptr<bv::Texture2D>& texture, std::vector<uint8_t>& bytes) {
+    try {
+        if (handlers.texture)
+            (*handlers.texture)(index, std::move(texture), std::move(bytes));
+        else
+            (*handlers.picture)(index, std::move(picture), std::move(bytes));
+        return true;
+    } catch (const std::exception& e) {
+        bv::Log::info("Coloring of dinosaur " + std::to_string(index) + " not applied: " +
+                      e.what());
+        return false;
+    }
+}
+
 int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
     // a capture just made may still be on its way to its file
     ColoringSaver::waitUntilWritten();
@@ -177,34 +224,10 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
                 mine = nextClaim++;
             }
             Slot& s = slots[mine];
-            std::string path = ColoringLoader::coloringPath(s.index);
             std::vector<uint8_t> bytes;
             bv::Image picture;
-            // decoded into the room made for it: the pages the picture will cover are mapped
-            // here rather than on the render thread once the buffer is driver storage (the rest
-            // only once the driver takes it, so that it is not resident any earlier)
-            picture.pixels = std::move(s.buffer);
-            mapPages(picture.pixels.data(),
-                     std::min(picture.pixels.capacity(), coloringPictureBytes()));
             std::shared_ptr<bv::Texture2D> texture;
-            bool ok = false;
-            // a failure here must reach the main thread as a skip, not end the program
-            try {
-                if (std::string why = readColoring(path, bytes); !why.empty())
-                    bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) +
-                                  " skipped: " + why);
-                else if (!bv::decodeImage(bytes, picture))
-                    bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) +
-                                  " skipped: " + path + " is not a picture");
-                else if (!handlers.texture)
-                    ok = true;
-                else
-                    ok = (texture = prepareColoringTexture(s.index, std::move(picture))) != nullptr;
-            } catch (const std::exception& e) {
-                bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) +
-                              " skipped: " + e.what());
-                ok = false;
-            }
+            const bool ok = loadColoring(s, handlers, bytes, picture, texture);
             {
                 std::lock_guard lock(mutex);
                 s.picture = std::move(picture);
@@ -263,18 +286,8 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
             bytes = std::move(slots[i].bytes);
         }
         // the workers must be joined whatever the caller does with a picture
-        if (ok) {
-            try {
-                if (handlers.texture)
-                    (*handlers.texture)(slots[i].index, std::move(texture), std::move(bytes));
-                else
-                    (*handlers.picture)(slots[i].index, std::move(picture), std::move(bytes));
-                ++applied;
-            } catch (const std::exception& e) {
-                bv::Log::info("Coloring of dinosaur " + std::to_string(slots[i].index) +
-                              " not applied: " + e.what());
-            }
-        }
+        if (ok && applyColoring(slots[i].index, handlers, picture, texture, bytes))
+            ++applied;
         std::vector<uint8_t> next;
         if (textureBytes && i + window < slots.size())
             makeRoom(next);

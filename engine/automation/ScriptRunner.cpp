@@ -105,6 +105,7 @@ void ScriptRunner::endFrame() {
         finish(0);
 }
 
+// One case per step kind, each a few lines; the switch is the list of what a script can do.
 ScriptRunner::Progress ScriptRunner::runFrame(const ScriptStep& s, int f) {
     const auto& n = s.numbers;
     switch (s.kind) {

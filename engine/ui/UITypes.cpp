@@ -122,6 +122,7 @@ bool FieldCodec<Transition>::read(const nlohmann::json& j, Transition& out, Fiel
     return readEnum(j, out, ctx, names, "\"none\", \"tint\" or \"spriteSwap\"");
 }
 
+// One registration per component and field, read as a table; splitting it would only scatter it.
 void registerUiTypes() {
     installSpriteLoader();
     TypeRegistry& reg = TypeRegistry::instance();
