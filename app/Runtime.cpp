@@ -25,8 +25,10 @@
 #include "engine/nav/NavTypes.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/CameraRaycast.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/core/Engine.h"
@@ -35,6 +37,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/net/TransferSystem.h"
 #include "engine/tween/TweenTypes.h"
+#include "engine/ui/UI.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UITypes.h"
 #include "tools/pages/PagesCommand.h"
@@ -60,7 +63,33 @@ void registerAllTypes() {
     registerWorldInterfaceTypes();
 }
 
+// The middle of an interface element, or of what a tap on a 3D object hits (its collider, else
+// its position) as the main camera sees it; false when it is missing or behind the camera.
+static bool screenPointOf(const std::string& name, bv::Vec2& screen) {
+    bv::GameObject* obj = bv::GameObject::find(name);
+    if (!obj)
+        return false;
+    if (bv::Rect r; bv::UI::screenRect(*obj, r) && r.width > 0 && r.height > 0) {
+        screen = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+        return true;
+    }
+    bv::Camera* camera = bv::Camera::main();
+    if (!camera)
+        return false;
+    bv::Vec3 at = obj->transform().position();
+    if (auto* collider = obj->getComponent<bv::Collider>())
+        at = collider->bounds().center;
+    bv::Vec3 p = camera->worldToScreenPoint(at);
+    if (p.z <= 0)
+        return false;
+    screen = {p.x, p.y};
+    return true;
+}
+
+void installScreenPointHook() { bv::ScriptRunner::setScreenPointHook(screenPointOf); }
+
 bool installSubsystems(bv::Engine& engine, const Options& o) {
+    installScreenPointHook();
     bv::InputConfig input;
     input.devices = !o.headless;
     input.screenWidth = o.width;

@@ -16,6 +16,10 @@ void registerAllTypes();
 // Returns false (after a log line) when a required one cannot start.
 bool installSubsystems(bv::Engine& engine, const Options& options);
 
+// Lets automation scripts tap objects by name ("tapon"): interface elements where they are laid
+// out, 3D objects where the main camera sees them.
+void installScreenPointHook();
+
 // Settings, storage and language from the options; opens the log and the preference store.
 void applyOptions(const Options& options, const char* argv0);
 

@@ -29,6 +29,7 @@ void registerWorldSceneTypes() {
 
 WorldRunner::WorldRunner(WorldRunnerConfig config) : config_(std::move(config)) {
     registerWorldSceneTypes();
+    installScreenPointHook();
     engine_ = std::make_unique<bv::Engine>();
     bv::InputConfig ic;
     ic.devices = false;

@@ -46,6 +46,7 @@ const std::vector<Syntax>& syntaxTable() {
         {"screenshot", StepKind::Screenshot, {"PATH"}, {A::RestPath}},
         {"prefs", StepKind::Prefs, {"PATH"}, {A::RestPath}},
         {"log", StepKind::Log, {"TEXT"}, {A::RestAny}},
+        {"tapon", StepKind::TapOn, {"NAME"}, {A::RestText}},
         {"quit", StepKind::Quit, {}, {}},
     };
     return table;

@@ -3,6 +3,8 @@
 // comment, blank lines are skipped. Positions are pixels with the origin at the bottom-left.
 //
 //   tap X Y                               finger 0 down, up in the next frame (2 frames)
+//   tapon NAME                            the same where the object NAME (a name or path, as
+//                                         GameObject::find takes it) is on the screen now
 //   drag X1 Y1 X2 Y2 FRAMES               finger 0 down at 1, FRAMES moves to 2, up (FRAMES + 2)
 //   pinch X Y FROM_DISTANCE TO_DISTANCE FRAMES
 //                                         fingers 0 and 1 side by side about (X, Y), their
@@ -32,6 +34,7 @@ namespace bv {
 
 enum class StepKind {
     Tap,
+    TapOn,
     Drag,
     Pinch,
     Down,

@@ -16,6 +16,10 @@ ScriptRunner::CameraHook& cameraHook() {
     static ScriptRunner::CameraHook hook;
     return hook;
 }
+ScriptRunner::ScreenPointHook& screenPointHook() {
+    static ScriptRunner::ScreenPointHook hook;
+    return hook;
+}
 ScriptRunner::ScreenshotHook& screenshotHook() {
     static ScriptRunner::ScreenshotHook hook;
     return hook;
@@ -38,6 +42,9 @@ Vec2 lerp2(Vec2 a, Vec2 b, float t) {
 
 void ScriptRunner::setCameraHook(CameraHook hook) {
     cameraHook() = std::move(hook);
+}
+void ScriptRunner::setScreenPointHook(ScreenPointHook hook) {
+    screenPointHook() = std::move(hook);
 }
 void ScriptRunner::setScreenshotHook(ScreenshotHook hook) {
     screenshotHook() = std::move(hook);
@@ -112,6 +119,18 @@ ScriptRunner::Progress ScriptRunner::runFrame(const ScriptStep& s, int f) {
     case StepKind::Tap:
         if (f == 0) {
             Input::injectTouchDown(0, {n[0], n[1]});
+            return Progress::More;
+        }
+        Input::injectTouchUp(0);
+        return Progress::Done;
+    case StepKind::TapOn:
+        if (f == 0) {
+            Vec2 at;
+            if (!screenPointHook() || !screenPointHook()(s.text, at)) {
+                fail(s, "no object \"" + s.text + "\" on the screen");
+                return Progress::Done;
+            }
+            Input::injectTouchDown(0, at);
             return Progress::More;
         }
         Input::injectTouchUp(0);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/automation/Script.h"
+#include "engine/core/Math.h"
 #include "engine/core/Subsystem.h"
 #include "engine/input/InputSystem.h"
 
@@ -40,8 +41,11 @@ public:
     using CameraHook = std::function<bool(const std::string& imagePath)>;
     // Writes the frame just rendered as a PNG; false when it cannot.
     using ScreenshotHook = std::function<bool(const std::string& pngPath)>;
+    // Where an object is on the screen (pixels, origin bottom-left); false when it is not there.
+    using ScreenPointHook = std::function<bool(const std::string& objectName, Vec2& screen)>;
     // Process-wide: the modules that can serve them install them once.
     static void setCameraHook(CameraHook hook);
+    static void setScreenPointHook(ScreenPointHook hook);
     static void setScreenshotHook(ScreenshotHook hook);
 
 private:

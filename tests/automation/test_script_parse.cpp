@@ -21,11 +21,12 @@ TEST(ScriptParse, ReadsStepsCommentsAndBlankLines) {
                                 "wait 1.5\n"
                                 "log  hello there  \n"
                                 "screenshot out/first shot.png\n"
+                                "tapon  Canvas/Start Button \n"
                                 "quit",
                                 "s.txt", error);
     ASSERT_TRUE(script) << error;
     const auto& steps = script->steps();
-    ASSERT_EQ(steps.size(), 8u);
+    ASSERT_EQ(steps.size(), 9u);
     EXPECT_EQ(steps[0].kind, StepKind::Tap);
     EXPECT_EQ(steps[0].line, 2);
     EXPECT_EQ(steps[0].numbers, (std::vector<float>{10, 20}));
@@ -34,8 +35,10 @@ TEST(ScriptParse, ReadsStepsCommentsAndBlankLines) {
     EXPECT_EQ(steps[3].text, "Page Down");
     EXPECT_EQ(steps[5].text, "hello there");
     EXPECT_EQ(steps[6].text, "out/first shot.png");
-    EXPECT_EQ(steps[7].kind, StepKind::Quit);
-    EXPECT_EQ(script->where(steps[7]), "s.txt:10");
+    EXPECT_EQ(steps[7].kind, StepKind::TapOn);
+    EXPECT_EQ(steps[7].text, "Canvas/Start Button");
+    EXPECT_EQ(steps[8].kind, StepKind::Quit);
+    EXPECT_EQ(script->where(steps[8]), "s.txt:11");
 }
 
 TEST(ScriptParse, FirstBadLineIsReported) {

@@ -44,7 +44,7 @@ TEST_F(Feeding, EatButtonTogglesAndAMealResetsItsCounter) {
     EXPECT_FALSE(navi().isEat);
     EXPECT_EQ(navi().eatFlag, 0);
     EXPECT_FALSE(active("EatCamGrass"));
-    EXPECT_NEAR(bv::distance(arrow().position(), stood), 0, 0.1f);
+    EXPECT_NEAR(brimvale::groundDistance(arrow().position(), stood), 0, 0.1f);
     world->stepSeconds(6);
     EXPECT_LT(brimvale::groundDistance(dino(5).transform().position(), stood), 0.05f);
     EXPECT_EQ(state(5), 0);

@@ -68,10 +68,12 @@ TEST_F(Roster, NavMeshIsLoadedAndLiesOnTheGround) {
         ASSERT_TRUE(nav->navMesh()->samplePosition(p, 0.3f, on)) << p.x << "," << p.z;
         EXPECT_NEAR(on.x, p.x, 0.2f);
         EXPECT_NEAR(on.z, p.z, 0.2f);
-        bv::RaycastHit hit;
-        ASSERT_TRUE(bv::Physics::raycast({{p.x, 30, p.z}, {0, -1, 0}}, hit));
-        EXPECT_EQ(hit.gameObject()->name(), "Title");
-        EXPECT_NEAR(on.y, hit.point.y, 0.08f) << p.x << "," << p.z;
+        float ground = -1;
+        for (const bv::RaycastHit& hit : bv::Physics::raycastAll({{p.x, 30, p.z}, {0, -1, 0}}))
+            if (hit.gameObject()->name() == "Title")
+                ground = hit.point.y;
+        ASSERT_GT(ground, 0) << "no ground under " << p.x << "," << p.z;
+        EXPECT_NEAR(on.y, ground, 0.08f) << p.x << "," << p.z;
     }
 }
 

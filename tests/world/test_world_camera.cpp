@@ -2,6 +2,9 @@
 
 #include "tests/world/WorldFixture.h"
 
+#include "engine/automation/Script.h"
+#include "engine/automation/ScriptRunner.h"
+
 namespace bvtest {
 namespace {
 
@@ -163,6 +166,30 @@ TEST_F(Overview, GroundAndFoodTapsActOnlyInTheirModes) {
     EXPECT_TRUE(bv::GameObject::find("FollowGrass")
                     ->getComponent<brimvale::FollowTransform_grass>()
                     ->isEatting);
+}
+
+} // namespace
+} // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+TEST_F(Overview, ScriptsTapDinosaursAndButtonsByName) {
+    open({5});
+    std::string error;
+    auto script = bv::Script::parse("tapon grass ani- 6\nframes 2\n"
+                                    "tapon WorldInterface/ActionButtons/WalkButton\nframes 2\n"
+                                    "tapon no such thing\n",
+                                    "tour.txt", error);
+    ASSERT_TRUE(script) << error;
+    auto* runner = world->engine().addSubsystem(std::make_unique<bv::ScriptRunner>(*script));
+    world->step(3);
+    EXPECT_EQ(navi().agentObj, &dino(5));
+    world->step(20); // the buttons slide in, then the walk button is pressed
+    EXPECT_TRUE(navi().isMove);
+    EXPECT_TRUE(runner->finished());
+    EXPECT_EQ(runner->exitCode(), 1);
+    EXPECT_TRUE(log.containsSubstring("tour.txt:5: no object \"no such thing\" on the screen"));
 }
 
 } // namespace

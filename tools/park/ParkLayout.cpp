@@ -161,6 +161,20 @@ const std::vector<Prop>& props() {
                 ++placed;
             }
         }
+        // patches of flowers in the meadows, the way the pages draw them
+        const P2 patches[] = {{-4, 3},  {3, 6},  {-12, -3}, {9, -6},
+                              {-6, 13}, {14, 2}, {-16, 9},  {1, -4}};
+        for (P2 c : patches)
+            for (int i = 0; i < 14; ++i) {
+                float x = c.x + rng.range(-1.4f, 1.4f), z = c.z + rng.range(-1.0f, 1.0f);
+                if (!clear(x, z, 0.02f))
+                    continue;
+                out.push_back({Prop::Flower,
+                               {x, z},
+                               rng.range(0.12f, 0.2f),
+                               rng.range(0, 360),
+                               int(rng.next() % 4)});
+            }
         // rocks round the lake's shore
         for (int i = 0; i < 16; ++i) {
             float a = 2 * Pi * float(i) / 16 + rng.range(-0.1f, 0.1f);

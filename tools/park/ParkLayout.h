@@ -18,9 +18,11 @@ constexpr float WalkMinX = -27, WalkMaxX = 27, WalkMinZ = -21, WalkMaxZ = 24;
 constexpr float WaterLevel = 6.72f;
 constexpr float BaseHeight = 6.9f;
 
-// Feeding spots: the food itself and where the dinosaur stands to eat it.
-constexpr P2 GrassFood{-7.5f, 5.5f}, GrassSpot{-7.5f, 4.6f};
-constexpr P2 MeatFood{6.0f, -1.5f}, MeatSpot{6.0f, -2.4f};
+// Feeding spots: the food, and the spot a dinosaur walks to when sent to eat it. The spot is the
+// food's own middle: the dinosaur eats once it is close enough (its head then over the food), so
+// it faces the food while it eats.
+constexpr P2 GrassFood{-7.5f, 5.5f}, GrassSpot = GrassFood;
+constexpr P2 MeatFood{6.0f, -1.5f}, MeatSpot = MeatFood;
 
 // The lake's centre and radii (an ellipse).
 constexpr P2 LakeCentre{12.5f, 11.0f};

@@ -60,34 +60,40 @@ const C3 LakeBed{0.38f, 0.62f, 0.62f};
 Image groundTexture(int size) {
     Image img(size, size, 3);
     float w = ParkMaxX - ParkMinX, d = ParkMaxZ - ParkMinZ;
+    float texel = w / float(size); // world units per pixel, for soft edges one pixel wide
     for (int py = 0; py < size; ++py)
         for (int px = 0; px < size; ++px) {
             float x = ParkMinX + (float(px) + 0.5f) / float(size) * w;
             float z = ParkMinZ + (1 - (float(py) + 0.5f) / float(size)) * d;
-            float n = noise(x * 0.35f, z * 0.35f, 1) * 0.6f + noise(x * 1.3f, z * 1.3f, 2) * 0.4f;
-            C3 c = n < 0.5f ? mix(GrassDark, Grass, n * 2) : mix(Grass, GrassLight, (n - 0.5f) * 2);
-            // little tufts
-            if (hash(px, py, 3) > 0.985f)
-                c = shade(c, 0.8f);
+            // broad soft patches of lighter and deeper green, never dark enough to read as dirt
+            float n = noise(x * 0.18f, z * 0.18f, 1) * 0.55f + noise(x * 0.7f, z * 0.7f, 2) * 0.3f +
+                      noise(x * 3.0f, z * 3.0f, 10) * 0.15f;
+            C3 c = mix(Grass, GrassLight, std::clamp((n - 0.3f) * 1.6f, 0.0f, 1.0f));
+            // short blade strokes
+            float blade = noise(x * 9, z * 2.2f, 11);
+            if (blade > 0.78f)
+                c = mix(c, GrassDark, (blade - 0.78f) * 2.5f);
             float pd = pathDistance(x, z);
             float lr = lakeRadius(x, z);
             float pathEdge = PathHalfWidth;
-            if (pd < pathEdge) {
+            float inPath = 1 - std::clamp((pd - pathEdge) / texel + 0.5f, 0.0f, 1.0f);
+            if (inPath > 0) {
                 float pn = noise(x * 2.5f, z * 2.5f, 4);
-                c = mix(Sand, SandDark, pn * 0.6f);
-                if (hash(px, py, 5) > 0.97f)
-                    c = shade(c, 0.85f); // pebbles
+                C3 sand = mix(Sand, SandDark, pn * 0.6f);
+                if (hash(px, py, 5) > 0.985f)
+                    sand = shade(sand, 0.88f); // pebbles
+                c = mix(c, sand, inPath);
             }
-            // the inked outline of the paths, as on the pages
-            if (std::fabs(pd - pathEdge) < 0.06f)
-                c = mix(c, Ink, 0.85f);
-            if (lr < 1.22f) {
+            // the inked outline of the paths, as on the pages, soft at its edges
+            float ink = 1 - std::clamp((std::fabs(pd - pathEdge) - 0.05f) / texel, 0.0f, 1.0f);
+            c = mix(c, Ink, ink * 0.85f);
+            if (lr < 1.3f) {
                 C3 shore = mix(Sand, SandDark, noise(x * 3, z * 3, 6) * 0.5f);
-                c = lr < 0.95f ? LakeBed : mix(LakeBed, shore, (lr - 0.95f) / 0.1f);
-                if (lr > 1.05f)
-                    c = shore;
-                if (std::fabs(lr - 1.2f) < 0.012f)
-                    c = mix(c, Ink, 0.8f);
+                C3 bed = mix(LakeBed, shore, std::clamp((lr - 0.95f) / 0.1f, 0.0f, 1.0f));
+                float wet = 1 - std::clamp((lr - 1.2f) / 0.02f, 0.0f, 1.0f);
+                c = mix(c, bed, wet);
+                float line = 1 - std::clamp((std::fabs(lr - 1.2f) - 0.004f) / 0.006f, 0.0f, 1.0f);
+                c = mix(c, Ink, line * 0.8f);
             }
             put(img, px, py, c);
         }
@@ -97,7 +103,7 @@ Image groundTexture(int size) {
 Image paletteTexture() {
     const C3 colors[SwatchCount] = {
         {0.55f, 0.34f, 0.18f}, {0.30f, 0.72f, 0.25f}, {0.52f, 0.85f, 0.30f}, {0.18f, 0.55f, 0.22f},
-        {0.16f, 0.55f, 0.36f}, {0.10f, 0.40f, 0.28f}, {0.62f, 0.62f, 0.66f}, {0.80f, 0.80f, 0.82f},
+        {0.16f, 0.55f, 0.36f}, {0.10f, 0.40f, 0.28f}, {0.56f, 0.55f, 0.60f}, {0.68f, 0.66f, 0.70f},
         {0.20f, 0.62f, 0.25f}, {0.40f, 0.78f, 0.32f}, {1.00f, 0.45f, 0.55f}, {1.00f, 0.85f, 0.20f},
         {0.65f, 0.50f, 1.00f}, {1.00f, 1.00f, 1.00f}, {0.80f, 0.56f, 0.32f}, {0.60f, 0.38f, 0.20f},
         {0.90f, 0.80f, 0.35f}, {0.98f, 0.92f, 0.55f}, {0.86f, 0.28f, 0.24f}, {0.64f, 0.16f, 0.16f},

@@ -64,9 +64,6 @@ bv::MeshData groundMesh(bool walkable) {
         for (const Prop& p : props())
             if (float r = blockRadius(p); r > 0 && std::hypot(x - p.at.x, z - p.at.z) < r)
                 return true;
-        for (P2 f : {GrassFood, MeatFood})
-            if (std::hypot(x - f.x, z - f.z) < 0.45f)
-                return true;
         return false;
     };
     auto at = [&](int i, int j) { return uint32_t(j * (nx + 1) + i); };
@@ -362,7 +359,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    ok &= bv::savePngFile((out / "GroundTex.png").string(), groundTexture(1024));
+    ok &= bv::savePngFile((out / "GroundTex.png").string(), groundTexture(2048));
     ok &= bv::savePngFile((out / "PaletteTex.png").string(), paletteTexture());
     ok &= bv::savePngFile((out / "WaterTex.png").string(), waterTexture(256));
     ok &= bv::savePngFile((out / "HillsTex.png").string(), hillsTexture());

@@ -20,8 +20,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "ar_scene"))
 from generate import SPECIES, dumps, model_extent, rounded, write  # noqa: E402
 
 # body length in the park (world units); the camera's close-up is made for about 1
-LENGTH = [2.0, 1.3, 0.95, 1.1, 1.2, 1.2, 1.2, 0.9, 2.0, 2.2,
-          1.4, 1.7, 1.1, 1.3, 0.75, 1.8, 0.75, 1.4, 1.8, 0.6]
+LENGTH = [2.4, 1.6, 1.2, 1.4, 1.5, 1.5, 1.5, 1.15, 2.4, 2.6,
+          1.8, 2.1, 1.4, 1.65, 1.0, 2.2, 1.0, 1.75, 2.2, 0.8]
 FLYERS = (12, 19)
 FLY_HEIGHT = 1.5
 
