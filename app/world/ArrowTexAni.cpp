@@ -15,7 +15,9 @@ void ArrowTexAni::start() {
 void ArrowTexAni::update() {
     if (!NaviM || !NaviM->agentObj || !render)
         return;
-    if (groundDistance(NaviM->agentObj->transform().position(), transform().position()) < 0.05f) {
+    // it also hides while a fight is staged on it, where it would stand between the fighters
+    if (groundDistance(NaviM->agentObj->transform().position(), transform().position()) < 0.05f ||
+        NaviM->fightStaged()) {
         render->setEnabled(false);
         return;
     }

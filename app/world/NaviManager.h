@@ -73,6 +73,7 @@ public:
 
     // seconds the current fight has been staged (0 while none is)
     float fightTime() const { return fightTime_; }
+    bool fightStaged() const { return fightTarget_ != nullptr; }
 
 private:
     void attackStep();

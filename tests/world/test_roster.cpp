@@ -40,7 +40,11 @@ TEST_F(Roster, OwnedDinosaursAppearAndWanderOnTheMesh) {
     for (int k : {0, 5, 11, 12, 14}) {
         EXPECT_TRUE(agent(k).isOnNavMesh()) << k;
         EXPECT_GT(bv::distance(dino(k).transform().position(), start[size_t(k)]), 0.2f) << k;
-        EXPECT_FLOAT_EQ(state(k), 1) << k;
+        // walking while away from its waypoint, idle on it
+        auto* ai = dino(k).getComponent<Dino_AI>();
+        bv::Vec3 wp = ai->targetPos[size_t(ai->aniStep)]->position();
+        float away = brimvale::groundDistance(dino(k).transform().position(), wp);
+        EXPECT_FLOAT_EQ(state(k), away > 0.15f ? 1 : 0) << k;
     }
     // the flyers keep to the air while they wander
     float ground = agent(12).nextPosition().y;

@@ -226,7 +226,7 @@ std::vector<std::vector<P2>> waypointLoops() {
     for (int d = 0; d < art::SpeciesCount; ++d) {
         float a = 2 * Pi * float(d) / art::SpeciesCount + 0.3f;
         float ring = d % 2 ? 0.55f : 0.9f;
-        P2 home{-1.0f + std::cos(a) * 17.0f * ring, 1.5f + std::sin(a) * 13.0f * ring};
+        P2 home{-0.5f + std::cos(a) * 16.0f * ring, 5.0f + std::sin(a) * 11.0f * ring};
         // no home in the lake: move it out along the line from the lake's centre
         while (lakeRadius(home.x, home.z) < 1.9f) {
             float dx = home.x - LakeCentre.x, dz = home.z - LakeCentre.z;

@@ -22,7 +22,7 @@ constexpr float BaseHeight = 6.9f;
 // food's own middle: the dinosaur eats once it is close enough (its head then over the food), so
 // it faces the food while it eats.
 constexpr P2 GrassFood{-7.5f, 5.5f}, GrassSpot = GrassFood;
-constexpr P2 MeatFood{6.0f, -1.5f}, MeatSpot = MeatFood;
+constexpr P2 MeatFood{5.0f, 1.0f}, MeatSpot = MeatFood;
 
 // The lake's centre and radii (an ellipse).
 constexpr P2 LakeCentre{12.5f, 11.0f};

@@ -19,9 +19,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "ar_scene"))
 from generate import SPECIES, dumps, model_extent, rounded, write  # noqa: E402
 
-# body length in the park (world units); the camera's close-up is made for about 1
-LENGTH = [2.4, 1.6, 1.2, 1.4, 1.5, 1.5, 1.5, 1.15, 2.4, 2.6,
-          1.8, 2.1, 1.4, 1.65, 1.0, 2.2, 1.0, 1.75, 2.2, 0.8]
+# body length in the park (world units): the close-up flies to 1 unit beside the dinosaur and
+# looks at 0.35 above its feet, which frames a body of about that size
+LENGTH = [1.35, 1.0, 0.8, 0.9, 0.95, 0.95, 0.95, 0.75, 1.35, 1.45,
+          1.05, 1.2, 0.9, 1.0, 0.7, 1.2, 0.65, 1.05, 1.2, 0.5]
 FLYERS = (12, 19)
 FLY_HEIGHT = 1.5
 
@@ -115,7 +116,7 @@ def main():
             {"name": "Main Camera", "tag": "MainCamera", "position": [0, 13.7, -7.7],
              "rotation": [38, 0, 0],
              "components": [
-                 {"type": "Camera", "fieldOfView": 50, "nearClip": 0.05, "farClip": 400,
+                 {"type": "Camera", "fieldOfView": 55, "nearClip": 0.05, "farClip": 400,
                   "clearFlags": "Skybox", "skybox": "World/Sky"},
                  {"type": "AudioSource", "playOnAwake": False},
                  {"type": "WorldCamera", "dummy": "Pivot", "_naviManager": "NavigationManager",
@@ -179,7 +180,7 @@ def main():
                             {"type": "Tween", "kind": "rotateBy", "to": [0, 360, 0], "time": 3,
                              "ease": "linear", "loopType": "loop"}]},
             {"name": "FightCamera", "active": False,
-             "components": [{"type": "Camera", "depth": 2, "fieldOfView": 55, "nearClip": 0.05,
+             "components": [{"type": "Camera", "depth": 2, "fieldOfView": 70, "nearClip": 0.05,
                              "farClip": 400, "clearFlags": "Skybox", "skybox": "World/Sky"}]},
             view_camera("EatCamGrass", layout["grassSpot"], layout["grassFood"]),
             view_camera("EatCamMeat", layout["meatSpot"], layout["meatFood"]),
