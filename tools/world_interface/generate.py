@@ -310,7 +310,7 @@ def help_overlay():
             "helpen": ["Help/EN/Step%d" % k for k in range(11)],
             "helpcn": ["Help/CN/Step%d" % k for k in range(11)],
             "helpjp": ["Help/JP/Step%d" % k for k in range(11)],
-            "walkPoint": [3.0, 7.1, 0.5], "foodPoint": [6.0, 7.02, -2.4]}],
+            "walkPoint": [3.0, 7.1, 0.5], "foodPoint": [5.0, 7.13, 1.0]}],  # the meat (tools/park)
         "children": [{
             "name": "HelpCanvas", "active": False,
             "components": [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,

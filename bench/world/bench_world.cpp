@@ -1,0 +1,100 @@
+// The dinosaur world with all 20 dinosaurs owned, each wearing a saved coloring.
+//
+//   taskset -c 3 build/bench/world/bench_world
+//   build/bench/world/bench_world --benchmark_filter=Open    # peak_rss_MB is this run's alone
+//
+// BM_WorldFrame: one frame of the world without a renderer: input, the components (camera,
+// navigation manager, the 20 wandering dinosaurs, markers), physics, the navigation crowd and the
+// 20 animators; goal 3 ms or less on one core.
+// BM_OpenWorld: opening "03_World" until its first frame is drawn by the headless renderer,
+// the 20 colorings loaded onto the dinosaurs in that time too; goal 1.0 s or less (the loading
+// scene's 1.5 s hides it). peak_rss_MB: the process's peak resident memory; goal 500 MB or less.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/frame/AppState.h"
+#include "app/frame/PublicValue.h"
+#include "app/world/WorldRunner.h"
+#include "bench/capture/BenchColorings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+
+namespace {
+
+long peakRssKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long hwm = -1;
+    while (std::fgets(line, sizeof line, f))
+        std::sscanf(line, "VmHWM: %ld", &hwm);
+    std::fclose(f);
+    return hwm;
+}
+
+// A private storage folder with 20 saved colorings, made once per run.
+bool prepare() {
+    static bool ok = [] {
+        std::string dir = (std::filesystem::temp_directory_path() /
+                           ("bv_bench_world_" + std::to_string(::getpid())))
+                              .string();
+        bv::Paths::setAssetDir(BRIMVALE_ASSET_DIR);
+        bv::Paths::setPrivateDir(dir);
+        bv::Prefs::open(dir + "/prefs.sqlite");
+        return bvbench::writeColorings(dir, 20);
+    }();
+    brimvale::resetAppState();
+    brimvale::PublicValue::OnDinos.assign(20, 1);
+    brimvale::PublicValue::MultiNarration = 2;
+    return ok;
+}
+
+void BM_WorldFrame(benchmark::State& state) {
+    bv::LogCapture quiet;
+    if (!prepare()) {
+        state.SkipWithError("the colorings could not be written");
+        return;
+    }
+    brimvale::WorldRunner world;
+    if (!world.ok()) {
+        state.SkipWithError("the world did not open");
+        return;
+    }
+    world.stepSeconds(3); // every dinosaur on its way
+    for (auto _ : state)
+        world.step();
+    state.counters["dinosaurs"] = 20;
+}
+BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_OpenWorld(benchmark::State& state) {
+    bv::LogCapture quiet;
+    if (!prepare()) {
+        state.SkipWithError("the colorings could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        brimvale::WorldRunnerConfig config;
+        config.render = true;
+        brimvale::WorldRunner world(config); // opened at the end of its first frame
+        if (!world.ok()) {
+            state.SkipWithError("no headless renderer, or the world did not open");
+            return;
+        }
+        world.step(); // the first frame of the world, drawn
+        state.PauseTiming();
+        world.step(3); // the colorings arrive the frame after the start
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+}
+BENCHMARK(BM_OpenWorld)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
