@@ -35,6 +35,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/net/TransferSystem.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UI.h"
@@ -205,7 +206,17 @@ int runProgram(const Options& o, const char* argv0) {
     // start scene that leads to 00_Init leaves that to it
     if (first != "00_Init" && first != "ObbExtract") bv::SceneLoader::instantiate("PublicDataLoad");
     engine.scenes().loadScene(first);
-    engine.run(o.frames);
+    long long frames = o.frames;
+    // a mode opened directly starts its help as the loading scene would (the help itself knows
+    // whether the tour was done)
+    bool direct = first != "00_Init" && first != "ObbExtract" && first != "BundleLoader";
+    if (direct && frames != 0) {
+        engine.step(); // the scene opens at the end of this frame
+        if (bv::GameObject* help = bv::GameObject::find("HelpManager"))
+            bv::TypeRegistry::instance().invokeOn(*help, "HelpManager", "HelpStart");
+        if (frames > 0) --frames;
+    }
+    engine.run(frames);
     int code = 0;
     if (auto* script = engine.subsystem<bv::ScriptRunner>()) code = script->exitCode();
     bv::Prefs::close();

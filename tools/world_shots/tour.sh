@@ -16,6 +16,11 @@ rm -rf data shots
 for n in 5 2 11 12 14; do
     "$build/brimvale" capture --data-dir data "photos/page_$n.png"
 done
+# a child who has seen the guided tour before: the world is theirs at once
+python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT OR REPLACE INTO prefs (key, ivalue, svalue) VALUES (?, ?, NULL)", ("helpmode", 1))
+db.commit()' data/prefs.sqlite
 if [ "$3" = "--window" ]; then
     if [ -z "$DISPLAY" ]; then
         exec xvfb-run -a -s "-screen 0 1280x720x24" "$build/brimvale" --data-dir data --scene 03_World --script "$here/tour.txt"
