@@ -41,7 +41,7 @@
 #include "engine/ui/UI.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UITypes.h"
-#include "tools/pages/PagesCommand.h"
+#include "content/pages/PagesCommand.h"
 
 namespace brimvale {
 

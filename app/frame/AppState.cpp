@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/frame/DinoContent.h"
+#include "content/dinos/DinoContent.h"
 #include "app/frame/DinoStates.h"
 #include "app/frame/InitSceneManager.h"
 #include "app/frame/IntListText.h"

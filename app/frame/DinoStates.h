@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/frame/DinoContent.h"
+#include "content/dinos/DinoContent.h"
 #include "engine/core/Component.h"
 
 namespace brimvale {

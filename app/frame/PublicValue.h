@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/DinoContent.h"
+#include "content/dinos/DinoContent.h"
 
 namespace brimvale {
 

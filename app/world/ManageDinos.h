@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/frame/DinoContent.h"
+#include "content/dinos/DinoContent.h"
 #include "engine/core/Component.h"
 
 namespace brimvale {

@@ -4,7 +4,7 @@
 // camera noise (same position within 3 px, descriptor within 64 bits), and RANSAC inliers
 // of the clean page matched against a colored, noisy, perspective-warped photo of every page.
 #include "content/art/dinos/DinoShapes.h"
-#include "tools/pages/PageRenderer.h"
+#include "content/pages/PageRenderer.h"
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>

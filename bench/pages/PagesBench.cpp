@@ -1,6 +1,6 @@
 #include "engine/model/GlbFile.h"
 #include "tools/models/ModelBuilder.h"
-#include "tools/pages/PageRenderer.h"
+#include "content/pages/PageRenderer.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -3,7 +3,7 @@
 #include "content/art/dinos/DinoShapes.h"
 #include "engine/model/GlbFile.h"
 #include "tools/models/ModelBuilder.h"
-#include "tools/pages/PageRenderer.h"
+#include "content/pages/PageRenderer.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>

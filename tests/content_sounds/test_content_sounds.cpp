@@ -1,4 +1,4 @@
-#include "app/frame/DinoContent.h"
+#include "content/dinos/DinoContent.h"
 #include "tools/sounds/NarrationText.h"
 #include "tools/sounds/SoundCatalog.h"
 

@@ -1,4 +1,4 @@
-#include "app/frame/DinoContent.h"
+#include "content/dinos/DinoContent.h"
 
 #include <gtest/gtest.h>
 

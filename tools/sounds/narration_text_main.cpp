@@ -2,7 +2,7 @@
 //   brimvale_narration_text <dinos.json> <narration language number> <out dir>
 // Writes <out dir>/<clip number>.txt for clip numbers 1 to 20 and <out dir>/voice.
 
-#include "app/frame/DinoContent.h"
+#include "content/dinos/DinoContent.h"
 #include "tools/sounds/NarrationText.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The page generator the content build runs; the same command as `brimvale pages`.
-#include "tools/pages/PagesCommand.h"
+#include "content/pages/PagesCommand.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,4 +1,4 @@
-#include "tools/pages/PageDrawing.h"
+#include "content/pages/PageDrawing.h"
 
 #include "content/art/dinos/DinoBuilder.h"
 

@@ -1,6 +1,6 @@
-#include "tools/pages/PageRenderer.h"
+#include "content/pages/PageRenderer.h"
 
-#include "tools/pages/PageDrawing.h"
+#include "content/pages/PageDrawing.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

@@ -1,8 +1,8 @@
-#include "tools/pages/PagesCommand.h"
+#include "content/pages/PagesCommand.h"
 
 #include "content/art/dinos/DinoShapes.h"
 #include "engine/core/Log.h"
-#include "tools/pages/PagePrinter.h"
+#include "content/pages/PagePrinter.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,9 +1,9 @@
-#include "tools/pages/PagePrinter.h"
+#include "content/pages/PagePrinter.h"
 
 #include "content/art/dinos/DinoShapes.h"
 #include "engine/core/Log.h"
 #include "engine/image/ImageCodec.h"
-#include "tools/pages/PageRenderer.h"
+#include "content/pages/PageRenderer.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
