@@ -1,0 +1,272 @@
+#include "app/capture/TrueColors.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Prefs.h"
+
+namespace brimvale {
+namespace {
+
+std::atomic<bool> rawForRun{false};
+
+constexpr int SmallWidth = 400;     // the light is read from the page at about this width
+constexpr int Block = 64;           // picture pixels per side of a square of one gain
+constexpr int GridX = 8, GridY = 6; // regions the paper's brightness is followed over
+
+struct Tables {
+    std::array<float, 256> toLinear;
+    static constexpr int Steps = 4096;
+    std::array<uint8_t, Steps + 1> toSrgb;
+    Tables() {
+        for (int i = 0; i < 256; ++i) {
+            const float v = float(i) / 255.0f;
+            toLinear[size_t(i)] =
+                v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        }
+        for (int i = 0; i <= Steps; ++i) {
+            const float l = float(i) / Steps;
+            const float v = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1 / 2.4f) - 0.055f;
+            toSrgb[size_t(i)] = uint8_t(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+        }
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+float luminance(const cv::Vec3f& c) {
+    return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+}
+
+float quantile(std::vector<float>& v, double q) {
+    if (v.empty())
+        return 0;
+    const size_t k = std::min(v.size() - 1, size_t(q * double(v.size() - 1)));
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
+    return v[k];
+}
+
+cv::Vec3f medianOf(const std::vector<cv::Vec3f>& samples) {
+    cv::Vec3f m;
+    std::vector<float> channel(samples.size());
+    for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < samples.size(); ++i)
+            channel[i] = samples[i][c];
+        m[c] = quantile(channel, 0.5);
+    }
+    return m;
+}
+
+} // namespace
+
+bool TrueColors::enabled() {
+    return !rawForRun && bv::Prefs::getInt(PrefKey, 1) != 0;
+}
+
+void TrueColors::setRawForRun(bool raw) {
+    rawForRun = raw;
+}
+
+TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& lineArt, int pageW,
+                                         int pageH) {
+    Estimate e;
+    if (picture.channels != 4 || !picture.valid() || picture.empty())
+        return e;
+    pageW = std::clamp(pageW, 0, picture.width);
+    pageH = std::clamp(pageH, 0, picture.height);
+    if (pageW < 16 || pageH < 16)
+        return e;
+    const Tables& t = tables();
+    cv::Mat whole(picture.height, picture.width, CV_8UC4, picture.pixels.data());
+    cv::Mat page = whole(cv::Rect(0, 0, pageW, pageH));
+
+    // the page small, in linear light: a whole number of pixels per small one keeps the
+    // averaging cheap
+    const int shrink = std::max(1, pageW / SmallWidth);
+    const cv::Size small(pageW / shrink, pageH / shrink);
+    cv::Mat small8;
+    cv::resize(page(cv::Rect(0, 0, small.width * shrink, small.height * shrink)), small8, small, 0,
+               0, cv::INTER_AREA);
+    cv::Mat lin(small, CV_32FC3);
+    for (int y = 0; y < small.height; ++y) {
+        const uint8_t* in = small8.ptr<uint8_t>(y);
+        cv::Vec3f* out = lin.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < small.width; ++x)
+            out[x] = {t.toLinear[in[4 * x]], t.toLinear[in[4 * x + 1]], t.toLinear[in[4 * x + 2]]};
+    }
+    // where the drawing has lines and where it has paper
+    cv::Mat art;
+    if (!lineArt.empty() && lineArt.type() == CV_8UC1) {
+        cv::resize(lineArt, art, small, 0, 0, cv::INTER_LINEAR);
+    } else {
+        // no drawing to go by: the brightest channel of the picture itself, where only lines
+        // (and the darkest paints) are dark
+        cv::Mat channels[4];
+        cv::split(small8, channels);
+        art = cv::max(channels[0], cv::max(channels[1], channels[2]));
+        cv::normalize(art, art, 0, 255, cv::NORM_MINMAX);
+    }
+    cv::Mat lines = art < 90, nearLines, paperMask;
+    cv::dilate(lines, nearLines, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    paperMask = (art > 200) & ~nearLines;
+    // the cut's outer edge may show a sliver of what lies beyond the page
+    const int mx = small.width * 3 / 100 + 1, my = small.height * 3 / 100 + 1;
+    cv::Mat inner(small, CV_8U, cv::Scalar(0));
+    inner(cv::Rect(mx, my, small.width - 2 * mx, small.height - 2 * my)).setTo(255);
+    paperMask &= inner;
+    lines &= inner;
+
+    // black: the darkest tenth of the lines, channel by channel
+    cv::Vec3f ink(0, 0, 0);
+    {
+        std::array<std::vector<float>, 3> v;
+        for (int y = 0; y < small.height; ++y)
+            for (int x = 0; x < small.width; ++x)
+                if (lines.at<uint8_t>(y, x))
+                    for (int c = 0; c < 3; ++c)
+                        v[size_t(c)].push_back(lin.at<cv::Vec3f>(y, x)[c]);
+        if (v[0].size() >= 50)
+            for (int c = 0; c < 3; ++c)
+                ink[c] = quantile(v[size_t(c)], 0.1);
+    }
+
+    // white: paper reflects every channel of the light more than any paint does, so each
+    // channel's brightest stretch (where the drawing has no lines) is taken for the paper's
+    // first; then the paper is every such stretch that has the same hue and about that brightness
+    std::vector<cv::Vec3f> candidates;
+    std::vector<cv::Point> where;
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x)
+            if (paperMask.at<uint8_t>(y, x)) {
+                candidates.push_back(lin.at<cv::Vec3f>(y, x));
+                where.emplace_back(x, y);
+            }
+    if (candidates.size() < 100)
+        return e;
+    cv::Vec3f first;
+    {
+        std::vector<float> channel(candidates.size());
+        for (int c = 0; c < 3; ++c) {
+            for (size_t i = 0; i < candidates.size(); ++i)
+                channel[i] = candidates[i][c];
+            first[c] = quantile(channel, 0.997);
+        }
+    }
+    if (luminance(first) < 0.01f)
+        return e; // too dark to tell anything
+    std::vector<cv::Vec3f> paper;
+    std::vector<cv::Point> paperAt;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const cv::Vec3f& c = candidates[i];
+        float lo = 1e9f, hi = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float r = c[k] / std::max(first[k], 1e-4f);
+            lo = std::min(lo, r);
+            hi = std::max(hi, r);
+        }
+        // the same hue as the paper's brightest, and lit at least half as well
+        if (lo > 0.5f && hi < 1.25f && hi < 1.12f * lo) {
+            paper.push_back(c);
+            paperAt.push_back(where[i]);
+        }
+    }
+    if (paper.size() < 60)
+        return e;
+    const cv::Vec3f white = medianOf(paper);
+    const float whiteY = luminance(white);
+    for (int c = 0; c < 3; ++c)
+        ink[c] = std::min(ink[c], 0.5f * white[c]);
+
+    // how bright the paper is region by region: light that falls off across the page
+    cv::Mat gain(GridY, GridX, CV_32F, cv::Scalar(0));
+    {
+        std::vector<std::vector<float>> cells(size_t(GridX * GridY));
+        for (size_t i = 0; i < paper.size(); ++i) {
+            const int gx = std::min(GridX - 1, paperAt[i].x * GridX / small.width);
+            const int gy = std::min(GridY - 1, paperAt[i].y * GridY / small.height);
+            cells[size_t(gy * GridX + gx)].push_back(luminance(paper[i]) / whiteY);
+        }
+        float sum = 0;
+        int known = 0;
+        for (int i = 0; i < GridX * GridY; ++i)
+            if (cells[size_t(i)].size() >= 12) {
+                const float g = std::clamp(quantile(cells[size_t(i)], 0.5), 0.3f, 3.0f);
+                gain.at<float>(i / GridX, i % GridX) = g;
+                sum += g;
+                ++known;
+            }
+        const float fill = known ? sum / float(known) : 1.0f;
+        // a region without paper takes its neighbours' light, or the page's
+        cv::Mat filled = gain.clone();
+        for (int gy = 0; gy < GridY; ++gy)
+            for (int gx = 0; gx < GridX; ++gx) {
+                if (gain.at<float>(gy, gx) > 0)
+                    continue;
+                float s = 0;
+                int n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int x = gx + dx, y = gy + dy;
+                        if (x >= 0 && y >= 0 && x < GridX && y < GridY &&
+                            gain.at<float>(y, x) > 0) {
+                            s += gain.at<float>(y, x);
+                            ++n;
+                        }
+                    }
+                filled.at<float>(gy, gx) = n ? s / float(n) : fill;
+            }
+        gain = filled;
+    }
+    // one gain per block of the picture, the regions' gains interpolated between their centres
+    const int bw = (pageW + Block - 1) / Block, bh = (pageH + Block - 1) / Block;
+    cv::Mat blockGain;
+    cv::resize(gain, blockGain, {bw, bh}, 0, 0, cv::INTER_LINEAR);
+    cv::GaussianBlur(blockGain, blockGain, {0, 0}, 1.0);
+    // per block, a table per channel from the picture's value to the corrected one
+    std::vector<std::array<uint8_t, 3 * 256>> maps(size_t(bw) * size_t(bh));
+    cv::parallel_for_(cv::Range(0, bh), [&](const cv::Range& blockRows) {
+        for (int by = blockRows.start; by < blockRows.end; ++by)
+            for (int bx = 0; bx < bw; ++bx) {
+                const float g = blockGain.at<float>(by, bx);
+                auto& map = maps[size_t(by) * size_t(bw) + size_t(bx)];
+                for (int c = 0; c < 3; ++c) {
+                    const float k = float(Tables::Steps) / std::max(white[c] * g - ink[c], 1e-3f);
+                    for (int v = 0; v < 256; ++v) {
+                        const float l = (t.toLinear[size_t(v)] - ink[c]) * k;
+                        map[size_t(c * 256 + v)] =
+                            t.toSrgb[size_t(std::clamp(int(l + 0.5f), 0, Tables::Steps))];
+                    }
+                }
+            }
+    });
+    cv::parallel_for_(cv::Range(0, pageH), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            uint8_t* p = page.ptr<uint8_t>(y);
+            const auto* row = &maps[size_t(y / Block) * size_t(bw)];
+            for (int x0 = 0; x0 < pageW; x0 += Block) {
+                const uint8_t* m = row[x0 / Block].data();
+                const int x1 = std::min(pageW, x0 + Block);
+                for (int x = x0; x < x1; ++x, p += 4) {
+                    p[0] = m[p[0]];
+                    p[1] = m[256 + p[1]];
+                    p[2] = m[512 + p[2]];
+                }
+            }
+        }
+    });
+    e.usable = true;
+    e.paper = white;
+    e.ink = ink;
+    e.paperSamples = int(paper.size());
+    return e;
+}
+
+} // namespace brimvale

@@ -1,0 +1,43 @@
+#pragma once
+// True colors for a captured coloring: the camera saw the page under some light (a warm lamp,
+// cool daylight, a dim room) and with its own exposure, so white paper comes out orange, blue
+// or grey and the child's colors with it. The page tells the light: its unpainted paper is white
+// and its printed lines are black. Where the page's own drawing (the line art) says paper, the
+// brightest neutral stretch of it is taken for white, region by region so that light falling off
+// across the page is taken out too; where it says line, the darkest is taken for black. Each
+// channel is then scaled, in linear light, so that paper becomes white and lines black.
+//
+// On by default; the preference "TrueColors" = 0 or the command line's --raw-colors switch it off,
+// and then the capture saves exactly the rectified picture.
+
+#include <opencv2/core.hpp>
+
+#include "engine/image/Image.h"
+
+namespace brimvale {
+
+class TrueColors {
+public:
+    static constexpr const char* PrefKey = "TrueColors";
+
+    // On unless the preference says 0 or the command line asked for raw colors.
+    static bool enabled();
+    // --raw-colors: off for this run, whatever the preference says (the preference is kept).
+    static void setRawForRun(bool raw);
+
+    struct Estimate {
+        bool usable = false;
+        cv::Vec3f paper; // linear RGB of white paper, on the page as a whole
+        cv::Vec3f ink;   // linear RGB of the black lines
+        int paperSamples = 0;
+    };
+
+    // Corrects the page's pageW x pageH corner of `picture` (RGBA, row 0 at the top) in place.
+    // `lineArt` is the page's own drawing, 8-bit gray (paper bright, lines dark), of any size
+    // covering the whole page; without it the page's darkest and brightest parts are used.
+    // Returns what it found; a picture whose paper cannot be told (too dark, too few neutral
+    // pixels) is left as it is.
+    static Estimate correct(bv::Image& picture, const cv::Mat& lineArt, int pageW, int pageH);
+};
+
+} // namespace brimvale
