@@ -15,6 +15,7 @@ std::string usageText() {
            "\n"
            "Options:\n"
            "  --headless            render offscreen, no window\n"
+           "  --raw-colors          captures keep the camera's colors as they are\n"
            "  --frames N            run N frames and exit\n"
            "  --data-dir DIR        private storage folder (settings, colorings, log)\n"
            "  --language NAME       device language (Korean, English, Japanese, ...)\n"
@@ -57,6 +58,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--raw-colors") {
+            o.rawColors = true;
         } else if (a == "--frames") {
             const char* v = needValue(i, a);
             if (!v) return std::nullopt;

@@ -22,6 +22,7 @@ struct Options {
     std::string dataPath;             // the app's data as packaged (an expansion file ".obb")
     std::vector<std::string> rest;    // subcommand and its arguments
     bool allowNoRender = false;       // tests: go on without a GL context
+    bool rawColors = false;           // captures keep the camera's colors (no true colors)
 };
 
 // Parses argv; on a bad option returns nullopt and sets error.

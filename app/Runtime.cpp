@@ -5,6 +5,7 @@
 
 #include "app/capture/CaptureCommand.h"
 #include "app/capture/CaptureTypes.h"
+#include "app/capture/TrueColors.h"
 #include "app/frame/AppState.h"
 #include "app/frame/BundlesLoader.h"
 #include "app/frame/StartCommands.h"
@@ -169,6 +170,7 @@ static int runSubcommand(const Options& o) {
 }
 
 int runProgram(const Options& o, const char* argv0) {
+    TrueColors::setRawForRun(o.rawColors);
     if (!o.platform.empty()) {
         bv::RuntimePlatform p;
         if (!bv::Platform::parse(o.platform, p)) {

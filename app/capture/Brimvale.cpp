@@ -1,5 +1,6 @@
 #include "app/capture/Brimvale.h"
 #include "app/capture/ColoringSaver.h"
+#include "app/capture/TrueColors.h"
 
 #include "app/capture/ColoringFile.h"
 #include "engine/core/Files.h"
@@ -15,12 +16,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <utility>
 
 #include "app/frame/DinoStates.h"
 #include "app/frame/PublicDataLoad.h"
 #include "app/frame/PublicValue.h"
+#include "engine/ar/ArSystem.h"
 #include "engine/ar/ImageTargetBehaviour.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -59,6 +62,37 @@ float outlineArea(const std::array<bv::Vec3, 4>& p) {
         a += u.x * v.y - v.x * u.y;
     }
     return std::fabs(a);
+}
+
+// The true-color correction for a capture of `target`'s page, unless it is switched off.
+std::optional<ColoringSaver::ColorFix> colorFix(bv::GameObject& page) {
+    if (!TrueColors::enabled())
+        return std::nullopt;
+    ColoringSaver::ColorFix fix;
+    fix.pageW = Brimvale::TextureWidth;
+    fix.pageH = Brimvale::TextureHeight;
+    if (auto* target = page.getComponent<bv::ImageTargetBehaviour>()) {
+        if (target->width > 0 && target->height > 0) {
+            fix.pageW =
+                std::clamp(static_cast<int>(std::ceil(target->width)), 0, Brimvale::TextureWidth);
+            fix.pageH =
+                std::clamp(static_cast<int>(std::ceil(target->height)), 0, Brimvale::TextureHeight);
+        }
+        if (bv::ArSystem* ar = bv::ArSystem::current())
+            ar->pageDrawing(*target, fix.lineArt);
+    }
+    return fix;
+}
+
+void putOnTexture(const bv::Image& picture, bv::Texture2D& texture) {
+    if (picture.width != texture.width() || picture.height != texture.height() ||
+        picture.channels != 4)
+        return;
+    cv::Mat upright(picture.height, picture.width, CV_8UC4,
+                    const_cast<uint8_t*>(picture.pixels.data()));
+    cv::Mat pixels(picture.height, picture.width, CV_8UC4, texture.rawPixels().data());
+    cv::flip(upright, pixels, 0);
+    texture.apply(false, false);
 }
 
 } // namespace
@@ -256,15 +290,21 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
             if (rectify(index, screen, texture, outcome.source, t)) {
                 lap();
                 texture_ = texture;
+                outcome.texture = texture;
                 applyToDinosaur(index, texture);
                 outcome.grabbed = true;
                 t.apply = lap();
-                if (_IsSave) {
-                    // the texture's pixels, upright as a file holds them, go to be encoded and
-                    // written off this thread; the next capture gets the buffer back
-                    saving = ColoringSaver::save(texturePath(index), std::move(scratch_->picture),
-                                                 "Coloring of dinosaur " + std::to_string(index));
-                    outcome.file = texturePath(index);
+                const std::optional<ColoringSaver::ColorFix> fix =
+                    colorFix(*_Targets[size_t(index)]);
+                if (_IsSave || fix) {
+                    // the texture's pixels, upright as a file holds them, go to have their
+                    // colors corrected, be encoded and written off this thread; the next capture
+                    // gets the buffer back
+                    saving = ColoringSaver::save(
+                        _IsSave ? texturePath(index) : std::string(), std::move(scratch_->picture),
+                        "Coloring of dinosaur " + std::to_string(index), fix);
+                    if (_IsSave)
+                        outcome.file = texturePath(index);
                 }
             }
         }
@@ -273,6 +313,15 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
     }
 
     co_await bv::EndOfFrame{};
+    if (saving) {
+        // the dinosaur comes back wearing the true colors (a frame later when they take longer)
+        const ColoringSaver::Ticket* ticket = saving.get();
+        if (!ticket->corrected())
+            co_await bv::WaitUntil{[ticket] { return ticket->corrected(); }};
+        if (ticket->colorsFixed && ticket->picture && texture_ && texture_ == outcome.texture)
+            putOnTexture(*ticket->picture, *texture_);
+        t.correct = ticket->correctMs;
+    }
     if (inRange(_Objects, index))
         _Objects[size_t(index)]->setActive(true);
     if (saving) {
@@ -287,6 +336,7 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
         t.encode = saving->encodeMs;
         t.write = saving->writeMs;
         t.grabToFile = saving->finishedAt - grabbedAt;
+        ColoringSaver::recycle(saving->picture);
     }
     outcome_ = outcome;
     ++finished_;

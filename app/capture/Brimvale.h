@@ -59,6 +59,7 @@ public:
         double warp = 0;       // the transform and the warp, the cut beyond the page included
         double texture = 0;    // the picture flipped into its new texture
         double apply = 0;      // put on the dinosaur
+        double correct = 0;    // the true colors, off the main thread
         double encode = 0;     // PNG, off the main thread
         double write = 0;      // the file, off the main thread
         double grabToFile = 0; // from the grab to the file complete under its name
@@ -70,6 +71,7 @@ public:
         bool grabbed = false; // a picture was made and put on the dinosaur
         bool saved = false;   // and written to `file` (complete, under its name)
         std::string file;
+        std::shared_ptr<bv::Texture2D> texture; // what the dinosaur wears
         // the page's corners as the warp took them: x, y from the top, in the order of `points`
         std::array<float, 8> source{};
         Timings timings;

@@ -7,6 +7,7 @@
 
 #include "app/capture/Brimvale.h"
 #include "app/capture/CaptureRunner.h"
+#include "app/capture/TrueColors.h"
 #include "engine/ar/ImageTargetBehaviour.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int PageSearchFrames = 180; // three seconds of frames at 60 per second
 
 int usage(const std::string& why) {
-    std::cerr << "capture: " << why << "\nusage: brimvale capture [--data-dir DIR] IMAGE\n";
+    std::cerr << "capture: " << why << "\nusage: brimvale capture [--data-dir DIR] [--raw-colors] IMAGE\n";
     return 2;
 }
 
@@ -32,6 +33,8 @@ int runCaptureCommand(const std::vector<std::string>& args) {
             if (i + 1 >= args.size())
                 return usage("--data-dir needs a folder");
             dataDir = args[++i];
+        } else if (args[i] == "--raw-colors") {
+            TrueColors::setRawForRun(true); // the camera's colors, as they are
         } else if (!args[i].empty() && args[i][0] == '-') {
             return usage("unknown option " + args[i]);
         } else if (image.empty()) {

@@ -1,5 +1,7 @@
 #include "app/capture/ColoringSaver.h"
 
+#include "app/capture/TrueColors.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,11 +21,13 @@ namespace {
 
 struct TicketState : ColoringSaver::Ticket {
     std::atomic<bool> finished{false};
+    std::atomic<bool> fixed{false};
 };
 
 struct Job {
     std::string path, what;
-    bv::Image picture;
+    std::shared_ptr<bv::Image> picture;
+    std::optional<ColoringSaver::ColorFix> fix;
     std::shared_ptr<TicketState> ticket;
 };
 
@@ -77,7 +81,16 @@ public:
     }
     bv::Image spare() {
         std::lock_guard lock(mutex_);
-        return std::move(spare_);
+        bv::Image out;
+        // only once nobody else holds it
+        if (spare_ && spare_.use_count() == 1)
+            out = std::move(const_cast<bv::Image&>(*spare_));
+        spare_.reset();
+        return out;
+    }
+    void recycle(std::shared_ptr<const bv::Image> picture) {
+        std::lock_guard lock(mutex_);
+        spare_ = std::move(picture);
     }
 
 private:
@@ -92,8 +105,6 @@ private:
             lock.unlock();
             work(job);
             lock.lock();
-            if (spare_.pixels.empty())
-                spare_ = std::move(job.picture);
             job.ticket->finished = true;
             --pending_;
             idle_.notify_all();
@@ -103,10 +114,22 @@ private:
     static void work(Job& job) {
         TicketState& t = *job.ticket;
         auto start = std::chrono::steady_clock::now();
+        if (job.fix)
+            t.colorsFixed =
+                TrueColors::correct(*job.picture, job.fix->lineArt, job.fix->pageW, job.fix->pageH)
+                    .usable;
+        auto correctedAt = std::chrono::steady_clock::now();
+        t.correctMs = std::chrono::duration<double, std::milli>(correctedAt - start).count();
+        t.picture = job.picture;
+        t.fixed = true;
+        if (job.path.empty()) {
+            t.finishedAt = ColoringSaver::now();
+            return;
+        }
         std::vector<uint8_t> png;
-        const bool encoded = bv::encodePng(job.picture, png) && !png.empty();
+        const bool encoded = bv::encodePng(*job.picture, png) && !png.empty();
         auto encodedAt = std::chrono::steady_clock::now();
-        t.encodeMs = std::chrono::duration<double, std::milli>(encodedAt - start).count();
+        t.encodeMs = std::chrono::duration<double, std::milli>(encodedAt - correctedAt).count();
         std::string why = "the picture could not be encoded";
         if (encoded) {
             bv::Paths::ensureDir(std::filesystem::path(job.path).parent_path().string());
@@ -127,7 +150,7 @@ private:
     std::deque<Job> queue_;
     int pending_ = 0;
     bool stop_ = false;
-    bv::Image spare_;
+    std::shared_ptr<const bv::Image> spare_;
     std::thread thread_;
 };
 
@@ -137,9 +160,19 @@ bool ColoringSaver::Ticket::done() const {
     return static_cast<const TicketState*>(this)->finished.load();
 }
 
-std::shared_ptr<const ColoringSaver::Ticket>
-ColoringSaver::save(std::string path, bv::Image picture, std::string what) {
-    return Saver::instance().give({std::move(path), std::move(what), std::move(picture), {}});
+bool ColoringSaver::Ticket::corrected() const {
+    return static_cast<const TicketState*>(this)->fixed.load();
+}
+
+std::shared_ptr<const ColoringSaver::Ticket> ColoringSaver::save(std::string path,
+                                                                 bv::Image picture,
+                                                                 std::string what,
+                                                                 std::optional<ColorFix> fix) {
+    return Saver::instance().give({std::move(path),
+                                   std::move(what),
+                                   std::make_shared<bv::Image>(std::move(picture)),
+                                   std::move(fix),
+                                   {}});
 }
 
 bool ColoringSaver::written() {
@@ -152,6 +185,10 @@ void ColoringSaver::waitUntilWritten() {
 
 bv::Image ColoringSaver::spare() {
     return Saver::instance().spare();
+}
+
+void ColoringSaver::recycle(std::shared_ptr<const bv::Image> picture) {
+    Saver::instance().recycle(std::move(picture));
 }
 
 double ColoringSaver::now() {

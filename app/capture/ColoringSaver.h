@@ -9,7 +9,10 @@
 // opened right after a capture finds the new coloring complete. The process waits for the saves
 // given before it ends.
 
+#include <opencv2/core.hpp>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +22,22 @@ namespace brimvale {
 
 class ColoringSaver {
 public:
-    // How one save went; filled in by the saver, read once done() is true.
+    // The true-color correction to make before the picture is encoded (TrueColors::correct).
+    struct ColorFix {
+        cv::Mat lineArt; // the page's drawing; may be empty
+        int pageW = 0, pageH = 0;
+    };
+
+    // How one save went; filled in by the saver, read once done() is true (and the corrected
+    // picture once corrected() is).
     struct Ticket {
         bool done() const;
+        // The colors are corrected (or there was nothing to correct); `picture` then holds what
+        // is being saved, for the capture to put on its dinosaur.
+        bool corrected() const;
+        std::shared_ptr<const bv::Image> picture;
+        bool colorsFixed = false; // the correction found the paper and changed the picture
+        double correctMs = 0;
         bool saved = false;
         std::string why;       // when not saved
         double encodeMs = 0;   // PNG
@@ -29,19 +45,22 @@ public:
         double finishedAt = 0; // steady clock, ms
     };
 
-    // Encodes `picture` (RGBA, row 0 at the top) as PNG and writes it to `path` (its folder made
-    // when missing). A failure is logged with `what` ("Coloring of dinosaur 7") and leaves any
-    // earlier file intact.
-    static std::shared_ptr<const Ticket> save(std::string path, bv::Image picture,
-                                              std::string what);
+    // Corrects the colors of `picture` (RGBA, row 0 at the top) when `fix` is given, then encodes
+    // it as PNG and writes it to `path` (its folder made when missing); an empty path writes
+    // nothing. A failure is logged with `what` ("Coloring of dinosaur 7") and leaves any earlier
+    // file intact.
+    static std::shared_ptr<const Ticket> save(std::string path, bv::Image picture, std::string what,
+                                              std::optional<ColorFix> fix = std::nullopt);
 
     // No save is waiting or under way.
     static bool written();
     // Blocks until every save given so far is done.
     static void waitUntilWritten();
 
-    // The picture buffer of a finished save, for the next capture to fill (or an empty image):
-    // a capture then does not fault in 11 MB of fresh memory.
+    // A finished save's picture handed back (recycle) is the next capture's to fill, once nobody
+    // else holds it; otherwise an empty image. A capture then does not fault in 11 MB of fresh
+    // memory.
+    static void recycle(std::shared_ptr<const bv::Image> picture);
     static bv::Image spare();
 
     // The write itself, on the calling thread: `bytes` under a temporary name, flushed to the

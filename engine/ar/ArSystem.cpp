@@ -558,6 +558,18 @@ std::shared_ptr<Texture2D> ArSystem::background() const {
 Rect ArSystem::pictureScreenRect() const {
     return impl_->screenRect();
 }
+bool ArSystem::pageDrawing(const ImageTargetBehaviour& target, cv::Mat& drawing) const {
+    const int id = target.datasetId(), index = target.targetIndex();
+    if (id < 0 || size_t(id) >= impl_->datasets.size())
+        return false;
+    // the dataset is not changed after loading: its pictures may be read from any thread
+    const auto& targets = impl_->datasets[size_t(id)].recognizer->dataset().targets();
+    if (index < 0 || size_t(index) >= targets.size() || targets[size_t(index)].reference.empty())
+        return false;
+    drawing = targets[size_t(index)].reference;
+    return true;
+}
+
 ImageTargetBehaviour* ArSystem::trackedTarget() const {
     return impl_->tracked;
 }

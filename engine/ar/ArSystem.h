@@ -32,6 +32,10 @@
 #include "engine/core/Math.h"
 #include "engine/core/Subsystem.h"
 
+namespace cv {
+class Mat;
+}
+
 namespace bv {
 
 class Camera;
@@ -83,6 +87,9 @@ public:
     // Reads the target's dataset (once per file) and finds its page; false (logged) otherwise.
     bool loadTarget(ImageTargetBehaviour& target);
     ImageTargetBehaviour* trackedTarget() const;
+    // The target's page as printed (8-bit gray, paper bright, lines dark, a few hundred pixels
+    // wide); false when the target is not loaded.
+    bool pageDrawing(const ImageTargetBehaviour& target, cv::Mat& drawing) const;
     Camera* arCamera() const;
     // The camera's field of view as the pages seen so far tell it (the configured guess before).
     double estimatedVerticalFovDeg() const;

@@ -13,6 +13,7 @@
 
 #include "app/capture/Brimvale.h"
 #include "app/capture/CaptureRunner.h"
+#include "app/capture/TrueColors.h"
 #include "app/frame/AppState.h"
 #include "engine/ar/ArSystem.h"
 #include "engine/ar/ImageTargetBehaviour.h"
@@ -79,7 +80,11 @@ protected:
         bv::Paths::setPrivateDir(dir.string());
         bv::Prefs::open((dir / "prefs.sqlite").string());
         brimvale::resetAppState();
+        // the cut-out is compared with the camera's own colors; the true colors have tests of
+        // their own, which switch them on
+        brimvale::TrueColors::setRawForRun(true);
     }
+    void TearDown() override { brimvale::TrueColors::setRawForRun(false); }
 
     brimvale::CaptureRunner& runner() { return *runner_; }
     brimvale::Brimvale& brimvale() { return *runner_->brimvale(); }

@@ -94,6 +94,7 @@ CaptureAccuracy measureCapture(brimvale::CaptureRunner& runner, const CameraPict
     const brimvale::Brimvale::Outcome& o = b->lastOutcome();
     r.dino = o.dino;
     r.saved = o.saved;
+    r.file = o.file;
 
     bv::ArSystem* ar = runner.engine().subsystem<bv::ArSystem>();
     const bv::Rect rect = ar->pictureScreenRect();

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <string>
 
 #include "tests/capture/support/CapturePictures.h"
 
@@ -20,6 +21,7 @@ struct CaptureAccuracy {
     bool found = false; // the page was recognised and tracked
     bool saved = false; // and its coloring captured and saved
     int dino = -1;
+    std::string file;          // the saved coloring
     double coloringOffset = 0; // largest of the four corners, saved-picture pixels
     double feetOffset = 0;     // largest of the four corners, camera-picture pixels
     // the two parts of the feet's offset: the tracker's corners against the true ones, and the
