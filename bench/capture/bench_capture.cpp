@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "app/capture/CaptureRunner.h"
 #include "app/capture/ColoringLoader.h"
 #include "app/capture/TextureManager.h"
+#include "app/capture/TrueColors.h"
 #include "app/frame/AppState.h"
 #include "bench/capture/BenchColorings.h"
 #include "engine/core/Engine.h"
@@ -93,6 +95,28 @@ void BM_CloneScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CloneScreen)->Unit(benchmark::kMillisecond);
+
+// The true-color correction of one captured picture (2000 x 1351, a warm lamp's cast), on one or
+// two threads.
+void BM_TrueColors(benchmark::State& state) {
+    cv::setNumThreads(int(state.range(0)));
+    const cv::Mat line = bv::artest::loadPages(20)[4];
+    cv::Mat colored, big, lineArt;
+    cv::cvtColor(bv::artest::colorIn(line, 4, 40), colored, cv::COLOR_BGR2RGBA);
+    cv::resize(colored, big, {2000, 1351}, 0, 0, cv::INTER_LINEAR);
+    big.forEach<cv::Vec4b>(
+        [](cv::Vec4b& p, const int*) { p[1] = uint8_t(p[1] * 0.85), p[2] = uint8_t(p[2] * 0.6); });
+    cv::cvtColor(line, lineArt, cv::COLOR_BGR2GRAY);
+    bv::Image picture(2000, 1351, 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(picture.pixels.data(), big.data, picture.pixels.size());
+        state.ResumeTiming();
+        brimvale::TrueColors::correct(picture, lineArt, 2000, 1351);
+    }
+    cv::setNumThreads(-1);
+}
+BENCHMARK(BM_TrueColors)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The headless AR scene with a colored page tracked, shared by the frame benchmarks.
 brimvale::CaptureRunner* arRunner() {
