@@ -38,6 +38,9 @@
 namespace brimvale {
 namespace {
 
+// frames the dinosaur stays hidden for its true colors, beyond the one after the grab
+constexpr int MaxColorWait = 12;
+
 // Milliseconds since the last call (or since made).
 auto stopwatch() {
     return [last = std::chrono::steady_clock::now()]() mutable {
@@ -313,14 +316,21 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
     }
 
     co_await bv::EndOfFrame{};
+    bool worn = false; // the true colors are on the dinosaur
     if (saving) {
-        // the dinosaur comes back wearing the true colors (a frame later when they take longer)
+        // the dinosaur comes back wearing the true colors, a few frames later when they take
+        // longer; on a machine too busy even for that, it comes back and changes when they come
         const ColoringSaver::Ticket* ticket = saving.get();
+        int frames = 0;
+        int* waited = &frames;
         if (!ticket->corrected())
-            co_await bv::WaitUntil{[ticket] { return ticket->corrected(); }};
-        if (ticket->colorsFixed && ticket->picture && texture_ && texture_ == outcome.texture)
-            putOnTexture(*ticket->picture, *texture_);
-        t.correct = ticket->correctMs;
+            co_await bv::WaitUntil{
+                [ticket, waited] { return ticket->corrected() || ++*waited > MaxColorWait; }};
+        if (ticket->corrected()) {
+            worn = true;
+            if (ticket->colorsFixed && ticket->picture && texture_ == outcome.texture)
+                putOnTexture(*ticket->picture, *texture_);
+        }
     }
     if (inRange(_Objects, index))
         _Objects[size_t(index)]->setActive(true);
@@ -330,6 +340,9 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
         // expression are not to be trusted with owning captures
         const ColoringSaver::Ticket* ticket = saving.get();
         co_await bv::WaitUntil{[ticket] { return ticket->done(); }};
+        if (!worn && saving->colorsFixed && saving->picture && texture_ == outcome.texture)
+            putOnTexture(*saving->picture, *texture_);
+        t.correct = saving->correctMs;
         outcome.saved = saving->saved;
         if (!outcome.saved)
             outcome.file.clear();

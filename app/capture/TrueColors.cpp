@@ -230,34 +230,31 @@ TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& line
     cv::Mat blockGain;
     cv::resize(gain, blockGain, {bw, bh}, 0, 0, cv::INTER_LINEAR);
     cv::GaussianBlur(blockGain, blockGain, {0, 0}, 1.0);
-    // per block, a table per channel from the picture's value to the corrected one
-    std::vector<std::array<uint8_t, 3 * 256>> maps(size_t(bw) * size_t(bh));
-    cv::parallel_for_(cv::Range(0, bh), [&](const cv::Range& blockRows) {
-        for (int by = blockRows.start; by < blockRows.end; ++by)
-            for (int bx = 0; bx < bw; ++bx) {
-                const float g = blockGain.at<float>(by, bx);
-                auto& map = maps[size_t(by) * size_t(bw) + size_t(bx)];
-                for (int c = 0; c < 3; ++c) {
-                    const float k = float(Tables::Steps) / std::max(white[c] * g - ink[c], 1e-3f);
-                    for (int v = 0; v < 256; ++v) {
-                        const float l = (t.toLinear[size_t(v)] - ink[c]) * k;
-                        map[size_t(c * 256 + v)] =
-                            t.toSrgb[size_t(std::clamp(int(l + 0.5f), 0, Tables::Steps))];
-                    }
-                }
-            }
-    });
+    // each pixel's scale from the blocks' around it, so the light's fall-off leaves no edges
+    std::array<float, 3> inkOf{ink[0], ink[1], ink[2]};
     cv::parallel_for_(cv::Range(0, pageH), [&](const cv::Range& rows) {
+        std::vector<float> scale(size_t(bw) * 3);
         for (int y = rows.start; y < rows.end; ++y) {
+            const float fy = std::clamp((y + 0.5f) / Block - 0.5f, 0.0f, float(bh - 1));
+            const int y0 = int(fy), y1 = std::min(y0 + 1, bh - 1);
+            const float wy = fy - float(y0);
+            for (int bx = 0; bx < bw; ++bx) {
+                const float g =
+                    blockGain.at<float>(y0, bx) * (1 - wy) + blockGain.at<float>(y1, bx) * wy;
+                for (int c = 0; c < 3; ++c)
+                    scale[size_t(bx * 3 + c)] =
+                        float(Tables::Steps) / std::max(white[c] * g - inkOf[size_t(c)], 1e-3f);
+            }
             uint8_t* p = page.ptr<uint8_t>(y);
-            const auto* row = &maps[size_t(y / Block) * size_t(bw)];
-            for (int x0 = 0; x0 < pageW; x0 += Block) {
-                const uint8_t* m = row[x0 / Block].data();
-                const int x1 = std::min(pageW, x0 + Block);
-                for (int x = x0; x < x1; ++x, p += 4) {
-                    p[0] = m[p[0]];
-                    p[1] = m[256 + p[1]];
-                    p[2] = m[512 + p[2]];
+            for (int x = 0; x < pageW; ++x, p += 4) {
+                const float fx = std::clamp((x + 0.5f) / Block - 0.5f, 0.0f, float(bw - 1));
+                const int x0 = int(fx), x1 = std::min(x0 + 1, bw - 1);
+                const float wx = fx - float(x0);
+                for (int c = 0; c < 3; ++c) {
+                    const float k =
+                        scale[size_t(x0 * 3 + c)] * (1 - wx) + scale[size_t(x1 * 3 + c)] * wx;
+                    const float v = (t.toLinear[p[c]] - inkOf[size_t(c)]) * k;
+                    p[c] = t.toSrgb[size_t(std::clamp(int(v + 0.5f), 0, Tables::Steps))];
                 }
             }
         }

@@ -5,6 +5,7 @@
 // the page's corners in the picture (where the dinosaur's feet stand).
 //
 //   capture_accuracy [FRAMES_PER_CELL] [--file]
+//   capture_accuracy --photo OUT.png TILT HFOV [PAGE]   (one such photo, to look at or replay)
 //
 // Prints two tables, rows field of view, columns tilt: the median and 95th percentile of the
 // largest corner offset per frame, in pixels of the 2000 x 1351 coloring, and the same for the
@@ -27,6 +28,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/image/Image.h"
+#include "engine/image/ImageCodec.h"
 #include "tests/ar/support/SyntheticScene.h"
 #include "tests/capture/support/CaptureAccuracy.h"
 
@@ -50,6 +53,24 @@ struct Row {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "--photo") == 0) {
+        const cv::Size size(640, 480);
+        const int page = argc > 5 ? std::atoi(argv[5]) % 20 : 5;
+        cv::RNG rng(uint64_t(page) + 1);
+        bvtest::CameraView view = bvtest::viewAtTilt(
+            rng, std::atof(argv[3]), bvtest::verticalFov(std::atof(argv[4]), size), size);
+        view.noise = 2;
+        view.blur = 0.5;
+        cv::Mat colored, desk;
+        cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages(20)[size_t(page)], 11, 40), colored,
+                     cv::COLOR_BGR2RGB);
+        cv::cvtColor(bv::artest::makeDesk(size, 3), desk, cv::COLOR_BGR2RGB);
+        bv::Image out(size.width, size.height, 3);
+        const cv::Mat rgb = bvtest::photograph(colored, desk, view, 5, size).rgb;
+        for (int y = 0; y < size.height; ++y)
+            std::memcpy(out.row(y), rgb.ptr(y), out.rowBytes());
+        return bv::savePngFile(argv[2], out) ? 0 : 1;
+    }
     int frames = 12;
     bool file = false;
     for (int i = 1; i < argc; ++i) {
