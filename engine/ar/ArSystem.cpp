@@ -28,6 +28,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Ref.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -274,7 +275,7 @@ struct ArSystem::Impl {
     // targets
     std::vector<LoadedDataset> datasets;
     std::map<std::string, int> datasetByFile; // -1: refused
-    ImageTargetBehaviour* tracked = nullptr;
+    Ref<ImageTargetBehaviour> tracked; // null once it is destroyed
     bool announced = false; // found has been delivered for `tracked`
     cv::Matx33d homography;
     cv::Size pageImage;
@@ -293,7 +294,7 @@ struct ArSystem::Impl {
     bool resetPending = false; // the next picture given makes the trackers forget
     ArSystem::Timing timing;
 
-    Camera* camera = nullptr;
+    Ref<Camera> camera;
 
     void takePicture(cv::Mat bgr, bool isStill) {
         latest = std::move(bgr);
@@ -342,11 +343,6 @@ struct ArSystem::Impl {
                                .count();
         showPicture(result.from.picture);
         apply(result.seen);
-    }
-
-    bool stillAlive(ImageTargetBehaviour* t) const {
-        const auto& all = ImageTargetBehaviour::all();
-        return t && std::find(all.begin(), all.end(), t) != all.end();
     }
 
     ImageTargetBehaviour* behaviourFor(int datasetId, int target) const {
@@ -411,12 +407,10 @@ struct ArSystem::Impl {
     }
 
     Camera* findCamera() {
-        const auto& all = Camera::all();
-        if (camera && std::find(all.begin(), all.end(), camera) != all.end() &&
-            camera->gameObject().name() == config.cameraObject)
+        if (camera && camera->gameObject().name() == config.cameraObject)
             return camera;
         camera = nullptr;
-        for (Camera* c : all)
+        for (Camera* c : Camera::all())
             if (c->gameObject().name() == config.cameraObject && !c->gameObject().isDestroyed()) {
                 camera = c;
                 break;
@@ -659,7 +653,7 @@ void ArSystem::beginFrame() {
         m.takePicture(std::move(bgr), false);
     else if (m.source.isOpen() && m.source.read(bgr))
         m.takePicture(std::move(bgr), false);
-    if (m.tracked && !m.stillAlive(m.tracked)) {
+    if (m.tracked.expired()) {
         m.tracked = nullptr;
         m.announced = false;
         m.posed = false;
@@ -687,7 +681,7 @@ void ArSystem::beginFrame() {
             t->notifyFound();
         }
         // a handler may have destroyed it
-        if (m.tracked == t && m.stillAlive(t))
+        if (m.tracked.get() == t)
             t->notifyTracking();
     }
 }
