@@ -1,7 +1,7 @@
 // The dinosaur world with all 20 dinosaurs owned, each wearing a saved coloring.
 //
 //   taskset -c 3 build/bench/world/bench_world
-//   build/bench/world/bench_world --benchmark_filter=Open    # peak_rss_MB is this run's alone
+//   build/bench/world/bench_world --benchmark_filter=Open    # peak_rss_MB of the openings alone
 //
 // BM_WorldFrame: one frame of the world without a renderer: input, the components (camera,
 // navigation manager, the 20 wandering dinosaurs, markers), physics, the navigation crowd and the
@@ -18,12 +18,15 @@
 
 #include "app/frame/AppState.h"
 #include "app/frame/PublicValue.h"
+#include "app/world/NaviManager.h"
 #include "app/world/WorldRunner.h"
 #include "bench/capture/BenchColorings.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace {
 
@@ -67,10 +70,21 @@ void BM_WorldFrame(benchmark::State& state) {
         state.SkipWithError("the world did not open");
         return;
     }
+    // a child who has done the guided tour: the help lets the dinosaurs wander
+    bv::Prefs::setInt("helpmode", 1);
+    if (bv::GameObject* help = bv::GameObject::find("HelpManager"))
+        bv::TypeRegistry::instance().invokeOn(*help, "HelpManager", "HelpStart");
     world.stepSeconds(3); // every dinosaur on its way
     for (auto _ : state)
         world.step();
-    state.counters["dinosaurs"] = 20;
+    int shown = 0, walking = 0;
+    for (int k = 0; k < 20; ++k)
+        if (bv::GameObject* d = world.dino(k); d && d->activeInHierarchy()) {
+            ++shown;
+            walking += brimvale::dinoState(d) == 1 ? 1 : 0;
+        }
+    state.counters["shown"] = shown;
+    state.counters["walking"] = walking;
 }
 BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -67,6 +67,17 @@ TEST_F(CloseUp, FliesInNarratesAndResumesTheLastAnglesNextTime) {
     bv::Input::injectScroll(-0.5f); // backward: farther away, in proportion to the distance
     world->step(2);
     expectAt(5, 90, 30, 1.2f);
+    // pinching keeps the distance within 0.8..2.5 (0.001 per pixel)
+    pinch(1000, 100, 10);
+    pinch(1000, 100, 10);
+    expectAt(5, 90, 30, 2.5f);
+    pinch(100, 1200, 10);
+    expectAt(5, 90, 30, 1.4f);
+    pinch(100, 1200, 10);
+    expectAt(5, 90, 30, 0.8f);
+    bv::Input::injectScroll(-0.5f);
+    world->step(2);
+    expectAt(5, 90, 30, 1.2f);
 
     // leaving stops the narration at once and flies back to where the overview was
     cam().SetDetail();

@@ -76,27 +76,32 @@ TEST_F(Feeding, GrassIsReachedWithinSevenTenthsMeatWithinHalf) {
 }
 
 TEST_F(Feeding, FlyersComeDownToTheMeatAndRiseAgain) {
-    open({12});
-    standNear(12, "MeatSpot", 1.5f);
-    EXPECT_FLOAT_EQ(agent(12).baseOffset, 1.5f);
-    navi().SetIsEat();
-    world->tap(onScreen(*bv::GameObject::find("food_meat"), 0.15f));
-    EXPECT_TRUE(cam().isStartToEat);
-    world->stepSeconds(1.5f);
-    EXPECT_LT(agent(12).baseOffset, 1.5f - 0.3f);
-    int frames = 0;
-    while (navi().GetIsEat() && frames++ < 1800)
-        world->step();
-    ASSERT_LT(frames, 1800) << "the meal never ended";
-    EXPECT_GE(agent(12).baseOffset, 0.1f - 0.02f);
-    float low = agent(12).baseOffset;
-    EXPECT_LT(low, 0.5f);
-    world->stepSeconds(1.5f); // still down: the rise waits 2 seconds after the meal
-    EXPECT_TRUE(cam().isStartToEat);
-    world->stepSeconds(1.0f);
-    EXPECT_FALSE(cam().isStartToEat);
-    world->stepSeconds(0.5f);
-    EXPECT_GT(agent(12).baseOffset, low + 0.1f);
+    for (int flyer : {12, 19}) { // Pteranodon, Microraptor
+        SCOPED_TRACE(flyer);
+        world.reset();
+        brimvale::resetAppState();
+        open({flyer});
+        standNear(flyer, "MeatSpot", 1.5f);
+        EXPECT_FLOAT_EQ(agent(flyer).baseOffset, 1.5f);
+        navi().SetIsEat();
+        world->tap(onScreen(*bv::GameObject::find("food_meat"), 0.15f));
+        EXPECT_TRUE(cam().isStartToEat);
+        world->stepSeconds(1.5f);
+        EXPECT_LT(agent(flyer).baseOffset, 1.5f - 0.3f);
+        int frames = 0;
+        while (navi().GetIsEat() && frames++ < 1800)
+            world->step();
+        ASSERT_LT(frames, 1800) << "the meal never ended";
+        float low = agent(flyer).baseOffset;
+        EXPECT_GE(low, 0.1f - 0.02f);
+        EXPECT_LT(low, 0.5f);
+        world->stepSeconds(1.5f); // still down: the rise waits 2 seconds after the meal
+        EXPECT_TRUE(cam().isStartToEat);
+        world->stepSeconds(1.0f);
+        EXPECT_FALSE(cam().isStartToEat);
+        world->stepSeconds(0.5f);
+        EXPECT_GT(agent(flyer).baseOffset, low + 0.1f);
+    }
 }
 
 TEST_F(Feeding, TheFirstFightWaitsASecondThenEndsAndTheNextAnimatesAtOnce) {
