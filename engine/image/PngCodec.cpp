@@ -19,15 +19,39 @@ struct CtxDeleter {
 };
 using CtxPtr = std::unique_ptr<spng_ctx, CtxDeleter>;
 
-// Deflate never expands more than about 1032:1, so a file whose header promises more pixels than
-// its bytes can hold is refused before the pixel buffer is allocated.
-constexpr uint64_t MaxDeflateRatio = 1100;
+constexpr uint64_t MaxDeflateRatio = 1100; // see fitsInData
 
 // Ancillary chunks (text, ICC profiles) we never use; a hostile file may still declare huge ones.
 constexpr size_t MaxChunkBytes = 16u << 20;
 constexpr size_t MaxChunkCache = 64u << 20;
 
 constexpr uint8_t IendChunk[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+
+// Deflate never expands more than about 1032:1, so a file whose header promises more pixels than
+// its bytes can hold is refused before the pixel buffer is allocated.
+bool fitsInData(const spng_ihdr& ihdr, size_t size, std::string& error) {
+    uint64_t bitsPerPixel = ihdr.bit_depth;
+    switch (ihdr.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+        bitsPerPixel *= 3;
+        break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+        bitsPerPixel *= 2;
+        break;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+        bitsPerPixel *= 4;
+        break;
+    default:
+        break;
+    }
+    const uint64_t filteredBytes = (uint64_t{ihdr.width} * bitsPerPixel + 7) / 8 * ihdr.height;
+    if (filteredBytes > uint64_t{size} * MaxDeflateRatio) {
+        error = "PNG data is truncated (" + std::to_string(size) + " bytes cannot hold " +
+                std::to_string(ihdr.width) + "x" + std::to_string(ihdr.height) + " pixels)";
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -72,26 +96,8 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error)
     error = checkImageSize(ihdr.width, ihdr.height);
     if (!error.empty())
         return false;
-    uint64_t bitsPerPixel = ihdr.bit_depth;
-    switch (ihdr.color_type) {
-    case SPNG_COLOR_TYPE_TRUECOLOR:
-        bitsPerPixel *= 3;
-        break;
-    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
-        bitsPerPixel *= 2;
-        break;
-    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
-        bitsPerPixel *= 4;
-        break;
-    default:
-        break;
-    }
-    uint64_t filteredBytes = (uint64_t{ihdr.width} * bitsPerPixel + 7) / 8 * ihdr.height;
-    if (filteredBytes > uint64_t{size} * MaxDeflateRatio) {
-        error = "PNG data is truncated (" + std::to_string(size) + " bytes cannot hold " +
-                std::to_string(ihdr.width) + "x" + std::to_string(ihdr.height) + " pixels)";
+    if (!fitsInData(ihdr, size, error))
         return false;
-    }
 
     spng_trns trns{};
     bool hasAlpha = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||

@@ -95,6 +95,7 @@ TEST_F(AnimatorTest, EatingLowersTheHeadAndFightingShakesIt) {
 TEST_F(AnimatorTest, StateValuesMapToSensibleWeights) {
     auto c = AnimatorController::fallback();
     ASSERT_TRUE(c);
+    ASSERT_FALSE(c->motions().empty()) << "the content's default controller was not read";
     struct Case {
         float state;
         const char* motion;
