@@ -160,11 +160,13 @@ void BM_TrackedFrame(benchmark::State& state) {
 // The press's frame on the main thread: the capture control's Coloring() (owned and fed, stored
 // in the preferences) and the frame it happens in, rendered without the dinosaur, grabbed, cut out
 // and put on it at its end. The PNG and the file are done off the main thread; "grabToFile" is
-// the time from the grab to the file complete under its name.
+// the time from the grab to the file complete under its name. Argument: true colors on (1) or
+// off (0).
 void BM_CaptureFrame(benchmark::State& state) {
     brimvale::CaptureRunner* s = arRunner();
     if (!s)
         return state.SkipWithError("no headless AR scene");
+    brimvale::TrueColors::setRawForRun(state.range(0) == 0);
     bv::LogCapture quiet;
     brimvale::Brimvale* b = s->brimvale();
     brimvale::Brimvale::Timings sum;
@@ -182,7 +184,7 @@ void BM_CaptureFrame(benchmark::State& state) {
         const auto& t = b->lastOutcome().timings;
         sum.read += t.read, sum.convert += t.convert, sum.warp += t.warp;
         sum.texture += t.texture, sum.apply += t.apply, sum.encode += t.encode;
-        sum.write += t.write, sum.grabToFile += t.grabToFile;
+        sum.write += t.write, sum.grabToFile += t.grabToFile, sum.correct += t.correct;
         state.ResumeTiming();
     }
     if (!b->lastOutcome().saved)
@@ -198,6 +200,8 @@ void BM_CaptureFrame(benchmark::State& state) {
     state.counters["encode"] = sum.encode / n;
     state.counters["write"] = sum.write / n;
     state.counters["grabToFile"] = sum.grabToFile / n;
+    state.counters["correct"] = sum.correct / n;
+    brimvale::TrueColors::setRawForRun(false);
 }
 
 // The part of the grab-to-file time that is the PNG encoding of the capture's picture.
@@ -316,7 +320,7 @@ BENCHMARK(BM_UploadColoringTexture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecon
 
 // Last: the AR scene keeps the one renderer a process may have until the end.
 BENCHMARK(BM_TrackedFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeCapturedPicture)->Unit(benchmark::kMillisecond);
 
 } // namespace
