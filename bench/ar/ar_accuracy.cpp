@@ -31,8 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -453,8 +453,10 @@ int main(int argc, char** argv) {
                 p = *end == ',' ? end + 1 : end;
             }
         } else {
-            std::fprintf(stderr, "usage: ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] "
-                                 "[--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR]\n");
+            std::fprintf(
+                stderr,
+                "usage: ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] "
+                "[--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR]\n");
             return 1;
         }
     }

@@ -336,8 +336,8 @@ bool PageRecognizer::plausible(const cv::Matx33d& homography, int target,
     return area >= settings_.minAreaFraction * frameArea && area <= 50.0 * frameArea;
 }
 
-float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homography,
-                                  int target, bool soft) const {
+float PageRecognizer::correlation(const cv::Mat& ink, const cv::Matx33d& homography, int target,
+                                  bool soft) const {
     const PageTarget& t = dataset_.targets()[size_t(target)];
     const cv::Mat& reference = (soft ? ownSoftLines_ : ownLines_)[size_t(target)];
     const cv::Size thumb = reference.size();
@@ -596,8 +596,8 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     // keypoints and descriptors of the lines alone: a dark fill hides none of them; the
     // alignment and the checks below see the ink as it is
     cv::Mat lines;
-    FeatureExtractor::linesOnly(
-        ink, lines, int(std::lround(15.0 * std::max(ink.cols, ink.rows) / 640.0)));
+    FeatureExtractor::linesOnly(ink, lines,
+                                int(std::lround(15.0 * std::max(ink.cols, ink.rows) / 640.0)));
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
     extractorFor(ink.size()).detect(lines, keypoints, descriptors);

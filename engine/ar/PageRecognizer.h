@@ -65,7 +65,7 @@ struct RecognizerSettings {
     int alignPasses = 1;          // sub-pixel alignment passes on the found page (0: none)
     int minInliers = 15;
     float minInlierRatio = 0.15f;
-    float minCorrelation = 0.25f;   // with the page's own drawing, see above
+    float minCorrelation = 0.25f; // with the page's own drawing, see above
     // a frame whose lines are smeared correlates less; it may pass on both sides softened
     // this much (pixels of the small picture the test is made on)
     float softCorrelationSigma = 1.5f;
@@ -85,9 +85,9 @@ struct PageDetection {
 // What the last detect() did, for tuning and benchmarks.
 struct RecognizerStats {
     int keypoints = 0;
-    int matches = 0;    // after the ratio test
-    int candidates = 0; // pages fitted
-    int passes = 0;     // searches run
+    int matches = 0;                    // after the ratio test
+    int candidates = 0;                 // pages fitted
+    int passes = 0;                     // searches run
     bool coarse = false, steep = false; // whether the coarser keypoints, the steep views were
                                         // looked at
     double featureMs = 0, matchMs = 0, verifyMs = 0;
@@ -140,9 +140,8 @@ private:
     // only the keypoints from `firstQuery` on are matched (those before voted already)
     // `lines`: FeatureExtractor::linesOnly of `ink`, what keypoints and checks are made on
     void search(int pass, const cv::Mat& ink, const cv::Mat& lines,
-                const std::vector<cv::KeyPoint>& keypoints,
-                const cv::Mat& descriptors, int firstQuery, int maxPages,
-                const std::vector<int>& ignore, Votes& votes,
+                const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
+                int firstQuery, int maxPages, const std::vector<int>& ignore, Votes& votes,
                 std::vector<PageDetection>& found) const;
     // `matches`: frame keypoint and page point
     bool fitCandidate(int target, const std::vector<cv::KeyPoint>& keypoints,

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <vector>
 
 namespace bv::media {
 

@@ -47,11 +47,11 @@ std::vector<uint8_t> turnedJpeg(const cv::Mat& bgr) {
     std::vector<uint8_t> jpeg;
     EXPECT_TRUE(cv::imencode(".jpg", bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, 100}));
     const std::vector<uint8_t> exif = {
-        'E', 'x', 'i', 'f', 0, 0,                        // APP1 payload
-        'I', 'I', 0x2a, 0, 8, 0, 0, 0,                   // little-endian TIFF, IFD at 8
-        1, 0,                                            // one entry
-        0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,        // orientation, SHORT, 1, value 6
-        0, 0, 0, 0};                                     // no next IFD
+        'E',  'x',  'i',  'f', 0, 0,                   // APP1 payload
+        'I',  'I',  0x2a, 0,   8, 0, 0, 0,             // little-endian TIFF, IFD at 8
+        1,    0,                                       // one entry
+        0x12, 0x01, 3,    0,   1, 0, 0, 0, 6, 0, 0, 0, // orientation, SHORT, 1, value 6
+        0,    0,    0,    0};                          // no next IFD
     const size_t length = exif.size() + 2;
     std::vector<uint8_t> app1 = {0xff, 0xe1, uint8_t(length >> 8), uint8_t(length & 0xff)};
     app1.insert(app1.end(), exif.begin(), exif.end());

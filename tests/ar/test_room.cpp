@@ -50,8 +50,8 @@ TEST(Room, ThePageIsFoundWhateverTheRoomDoesToIt) {
         int placed = 0;
         for (int k = 0; k < 4; ++k, page = (page + 7) % 20) {
             const cv::Mat& picture = book().pages[size_t(page)];
-            artest::ViewParams view = artest::randomView(rng, rng.uniform(10.0, 45.0),
-                                                         rng.uniform(0.5, 0.8), 0.5);
+            artest::ViewParams view =
+                artest::randomView(rng, rng.uniform(10.0, 45.0), rng.uniform(0.5, 0.8), 0.5);
             artest::RoomLook room;
             if (s.evening) {
                 room = evening(rng);
@@ -61,20 +61,19 @@ TEST(Room, ThePageIsFoundWhateverTheRoomDoesToIt) {
             view.handSeed = uint64_t(page);
             if (s.outside)
                 artest::pushPartlyOut(view, rng, 0.67, picture.size());
-            const cv::Mat colored = s.dark ? artest::colorInDark(picture, page)
-                                           : artest::colorIn(picture, page);
-            const artest::SyntheticFrame frame =
-                artest::renderRoom(colored, artest::makeDesk({640, 480}, 300 + page), view, room,
-                                   uint64_t(page));
+            const cv::Mat colored =
+                s.dark ? artest::colorInDark(picture, page) : artest::colorIn(picture, page);
+            const artest::SyntheticFrame frame = artest::renderRoom(
+                colored, artest::makeDesk({640, 480}, 300 + page), view, room, uint64_t(page));
             const auto found = detect(frame.bgr);
             ASSERT_LE(found.size(), 1u);
             if (found.empty())
                 continue;
             EXPECT_EQ(found[0].target, page) << "never another page";
             placed += found[0].target == page &&
-                      artest::cornerError(found[0].corners, PageRecognizer::corners(
-                                                                frame.homography, picture.size())) <=
-                          5.0;
+                      artest::cornerError(
+                          found[0].corners,
+                          PageRecognizer::corners(frame.homography, picture.size())) <= 5.0;
         }
         // where all of it comes together one in four may be missed (the benchmark counts how
         // many), none where one thing alone does
@@ -113,9 +112,9 @@ TEST(Room, AHandHeldPageIsFollowedThroughShakeBlurAndFlicker) {
             ASSERT_EQ(o.target, page) << "frame " << f;
             found += o.status == TrackingStatus::Found;
             placed += o.status != TrackingStatus::Lost &&
-                      artest::cornerError(o.corners, PageRecognizer::corners(
-                                                         video[f].homography,
-                                                         book().pages[page].size())) <= 5.0;
+                      artest::cornerError(
+                          o.corners, PageRecognizer::corners(video[f].homography,
+                                                             book().pages[page].size())) <= 5.0;
         }
     }
     EXPECT_GE(placed, int(video.size()) * 95 / 100);

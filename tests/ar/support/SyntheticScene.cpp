@@ -162,9 +162,8 @@ cv::Mat fillRegions(const cv::Mat& page, int seed, int fills, bool dark) {
         } else {
             color = randomColor(rng, rng.uniform(0, 5) == 0 ? 30 : 90, 256);
         }
-        cv::floodFill(colored, seedPoint, color, nullptr,
-                      cv::Scalar(40, 40, 40), cv::Scalar(40, 40, 40),
-                      8 | cv::FLOODFILL_FIXED_RANGE);
+        cv::floodFill(colored, seedPoint, color, nullptr, cv::Scalar(40, 40, 40),
+                      cv::Scalar(40, 40, 40), 8 | cv::FLOODFILL_FIXED_RANGE);
         if (--fills == 0)
             break;
     }
@@ -330,8 +329,7 @@ void drawHand(cv::Mat& canvas, cv::Point2d palm, double r, double direction, dou
         cv::line(canvas, at(0.6 * r, across), at((0.6 + lengths[f]) * r, across * 1.25), color,
                  thick(0.38 * r), lineType, shift);
     }
-    cv::line(canvas, at(0, 0.8 * r), at(0.7 * r, 1.7 * r), color, thick(0.42 * r), lineType,
-             shift);
+    cv::line(canvas, at(0, 0.8 * r), at(0.7 * r, 1.7 * r), color, thick(0.42 * r), lineType, shift);
 }
 
 // The size of hand that hides `share` of the page: palm radius in frame pixels.
@@ -389,16 +387,15 @@ cv::Mat renderScene(const cv::Mat& page, const cv::Mat& desk, const ViewParams& 
         // a palm somewhere over the page, its fingers toward the page's middle
         cv::RNG rng(view.handSeed * 2654435761u + 7);
         const double u = rng.uniform(0.2, 0.8), v = rng.uniform(0.2, 0.8);
-        const cv::Point2f palm = project(
-            frame.homography, {float(u * page.cols), float(v * page.rows)});
+        const cv::Point2f palm =
+            project(frame.homography, {float(u * page.cols), float(v * page.rows)});
         const cv::Point2f middle =
             project(frame.homography, {float(page.cols) * 0.5f, float(page.rows) * 0.5f});
         double direction = std::atan2(middle.y - palm.y, middle.x - palm.x);
         if (cv::norm(middle - palm) < 5)
             direction = rng.uniform(0.0, 2 * CV_PI);
         direction += rng.uniform(-0.5, 0.5);
-        const double r =
-            handRadius(frame.corners, frameSize, palm, direction, view.handCover);
+        const double r = handRadius(frame.corners, frameSize, palm, direction, view.handCover);
         const cv::Scalar skin(rng.uniform(70, 140), rng.uniform(100, 170), rng.uniform(160, 235));
         drawHand(canvas, palm, r, direction, 2.0, skin);
     }
@@ -418,7 +415,8 @@ cv::Mat motionKernel(double length, double angleDeg) {
     const cv::Point2d center(size * Fine * 0.5, size * Fine * 0.5);
     const int shift = 4;
     auto fixed = [&](cv::Point2d p) {
-        return cv::Point(int(std::lround(p.x * (1 << shift))), int(std::lround(p.y * (1 << shift))));
+        return cv::Point(int(std::lround(p.x * (1 << shift))),
+                         int(std::lround(p.y * (1 << shift))));
     };
     cv::line(fine, fixed(center - half), fixed(center + half), cv::Scalar(1), Fine, cv::LINE_AA,
              shift);
@@ -538,8 +536,8 @@ std::vector<SyntheticFrame> handHeldVideo(const cv::Mat& page, const cv::Mat& de
         view.gain = 1;
         // the smear: where the page's middle went while the shutter was open
         const cv::Point2f middle(float(page.cols) * 0.5f, float(page.rows) * 0.5f);
-        const cv::Point2f from = project(viewHomography(page.size(), viewAt(t - exposure),
-                                                        frameSize), middle);
+        const cv::Point2f from =
+            project(viewHomography(page.size(), viewAt(t - exposure), frameSize), middle);
         const cv::Point2f to = project(viewHomography(page.size(), view, frameSize), middle);
         const cv::Point2f smear = to - from;
         room.motionLength = std::min(14.0, double(cv::norm(smear)));
@@ -569,8 +567,8 @@ void pushPartlyOut(ViewParams& view, cv::RNG& rng, double inside, cv::Size pageS
     for (int i = 0; i < 24; ++i) {
         const double t = 0.5 * (low + high);
         view.shift = start + direction * t;
-        const PageCorners c = PageRecognizer::corners(viewHomography(pageSize, view, frameSize),
-                                                      pageSize);
+        const PageCorners c =
+            PageRecognizer::corners(viewHomography(pageSize, view, frameSize), pageSize);
         (shareInside(c, frameSize) > inside ? low : high) = t;
     }
     view.shift = start + direction * (0.5 * (low + high));

@@ -46,14 +46,14 @@ struct ViewParams {
 
 // What an evening room and a cheap camera add on top of the camera look above.
 struct RoomLook {
-    double light = 1.0;              // dim: 0.35 to 0.6
-    cv::Vec3d cast{1.0, 1.0, 1.0};   // per channel (B, G, R) gain: a lamp's warm or a window's
-                                     // cool light
-    double vignette = 0;             // light lost at the frame's corners, share
-    double motionLength = 0;         // motion blur, pixels along the stroke
+    double light = 1.0;            // dim: 0.35 to 0.6
+    cv::Vec3d cast{1.0, 1.0, 1.0}; // per channel (B, G, R) gain: a lamp's warm or a window's
+                                   // cool light
+    double vignette = 0;           // light lost at the frame's corners, share
+    double motionLength = 0;       // motion blur, pixels along the stroke
     double motionAngleDeg = 0;
-    double noiseSigma = 0;           // sensor noise on top of the view's own, 8-bit levels
-    int jpegQuality = 0;             // 0: no compression
+    double noiseSigma = 0; // sensor noise on top of the view's own, 8-bit levels
+    int jpegQuality = 0;   // 0: no compression
 };
 RoomLook warmLamp(cv::RNG& rng);
 RoomLook coolWindow(cv::RNG& rng);
