@@ -182,7 +182,10 @@ def interface():
             icon_button("ARButton", (0, 1), (78, -200), "WorldUI/Camera", [world("GoARScene")],
                         extra=still_tween((78, -200))),
             icon_button("HologramButton", (0, 1), (78, -322), "WorldUI/Hologram",
-                        [world("GoHologram")], extra=still_tween((78, -322))),
+                        [world("GoHologram")], extra=still_tween((78, -322)),
+                        # the alphabet game's way in, hidden and shown with the hologram button
+                        children=[icon_button("StageButton", (0.5, 0), (0, -66), "WorldUI/Stage",
+                                              [call("Main Camera", "WorldCamera", "GameLoad")])]),
             icon_button("BookButton", (0, 0), (78, 78), "WorldUI/Book", open_book(),
                         extra=still_tween((78, 78))),
             {"name": "DinoName",
