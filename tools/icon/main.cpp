@@ -91,25 +91,11 @@ int main(int argc, char** argv) {
     bv::Paths::setAssetDir(assetDir);
 
     bv::Engine engine;
-    engine.scenes().createScene("Icon");
-    bv::RenderConfig config;
-    config.width = RenderSize;
-    config.height = RenderSize;
-    config.headless = true;
-    auto created = bv::RenderSystem::create(config);
-    if (!created) return 1;
-    bv::RenderSystem* render = engine.addSubsystem(std::move(created));
-
-    auto* camObject = bv::GameObject::create("Main Camera");
-    camObject->setTag("MainCamera");
-    auto* camera = camObject->addComponent<bv::Camera>();
-    camera->clearFlags = bv::CameraClearFlags::SolidColor;
-    camera->fieldOfView = 30;
-    camera->nearClip = 0.1f;
-    camera->farClip = 100;
-    auto* sun = bv::GameObject::create("Sun");
-    sun->transform().setEulerAngles({40, 30, 0});
-    sun->addComponent<bv::Light>();
+    const bv::shots::Studio studio = bv::shots::openStudio(engine, RenderSize, RenderSize, {40, 30, 0});
+    if (!studio.render) return 1;
+    bv::RenderSystem* render = studio.render;
+    bv::GameObject* camObject = studio.cameraObject;
+    bv::Camera* camera = studio.camera;
 
     const std::string stem = bv::art::speciesFileStem(IconDino);
     cv::Mat page = cv::imread(assetDir + "/Pages/" + stem + ".png", cv::IMREAD_COLOR);

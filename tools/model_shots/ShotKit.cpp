@@ -4,6 +4,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/image/Image.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture2D.h"
@@ -65,6 +67,29 @@ bv::Bounds boundsOf(bv::GameObject* model) {
         }
     }
     return all;
+}
+
+Studio openStudio(Engine& engine, int width, int height, Vec3 sunAngles) {
+    Studio studio;
+    engine.scenes().createScene("Studio");
+    RenderConfig config;
+    config.width = width;
+    config.height = height;
+    config.headless = true;
+    auto created = RenderSystem::create(config);
+    if (!created) return studio;
+    studio.render = engine.addSubsystem(std::move(created));
+    studio.cameraObject = GameObject::create("Main Camera");
+    studio.cameraObject->setTag("MainCamera");
+    studio.camera = studio.cameraObject->addComponent<Camera>();
+    studio.camera->clearFlags = CameraClearFlags::SolidColor;
+    studio.camera->fieldOfView = 30;
+    studio.camera->nearClip = 0.1f;
+    studio.camera->farClip = 100;
+    GameObject* sun = GameObject::create("Sun");
+    sun->transform().setEulerAngles(sunAngles);
+    sun->addComponent<Light>();
+    return studio;
 }
 
 cv::Mat grab(bv::Engine& engine, bv::RenderSystem& render) {

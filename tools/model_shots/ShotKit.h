@@ -9,6 +9,7 @@
 #include "engine/render/Bounds.h"
 
 namespace bv {
+class Camera;
 class Engine;
 class GameObject;
 class RenderSystem;
@@ -26,6 +27,15 @@ std::shared_ptr<Texture2D> textureOf(const cv::Mat& bgr);
 
 // World bounds of every renderer under model.
 Bounds boundsOf(GameObject* model);
+
+// A headless renderer of width x height on engine, a scene, a camera (30 degrees, solid clear) and
+// a sun at sunAngles; render is null (after the renderer's own log line) when none can start.
+struct Studio {
+    RenderSystem* render = nullptr;
+    GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+};
+Studio openStudio(Engine& engine, int width, int height, Vec3 sunAngles);
 
 // Runs one frame and reads it back as BGR; empty when the screen cannot be read.
 cv::Mat grab(Engine& engine, RenderSystem& render);

@@ -58,26 +58,12 @@ int main(int argc, char** argv) {
     bv::Paths::setAssetDir(assetDir);
 
     bv::Engine engine;
-    engine.scenes().createScene("Shots");
-    bv::RenderConfig config;
-    config.width = ShotWidth;
-    config.height = ShotHeight;
-    config.headless = true;
-    auto created = bv::RenderSystem::create(config);
-    if (!created) return 1;
-    bv::RenderSystem* render = engine.addSubsystem(std::move(created));
-
-    auto* camObject = bv::GameObject::create("Main Camera");
-    camObject->setTag("MainCamera");
-    auto* camera = camObject->addComponent<bv::Camera>();
-    camera->clearFlags = bv::CameraClearFlags::SolidColor;
+    const Studio studio = openStudio(engine, ShotWidth, ShotHeight, {45, 35, 0});
+    if (!studio.render) return 1;
+    bv::RenderSystem* render = studio.render;
+    bv::GameObject* camObject = studio.cameraObject;
+    bv::Camera* camera = studio.camera;
     camera->backgroundColor = {0.80f, 0.88f, 0.95f, 1};
-    camera->fieldOfView = 30;
-    camera->nearClip = 0.1f;
-    camera->farClip = 100;
-    auto* sun = bv::GameObject::create("Sun");
-    sun->transform().setEulerAngles({45, 35, 0});
-    sun->addComponent<bv::Light>();
 
     bool ok = true;
     for (int index : indices) {
