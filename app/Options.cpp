@@ -27,7 +27,16 @@ std::string usageText() {
            "  --bundles URL         start in BundleLoader, fetching the six mode bundles under URL\n"
            "  --data-path PATH      the app's data as packaged; an .obb expansion file is read\n"
            "                        for the streaming assets\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "\n"
+           "Exit status, the same for the program and every command:\n"
+           "  0  done\n"
+           "  1  nothing found (recognize or capture found no page in a picture)\n"
+           "  2  a wrong command line, or an input that cannot be read (a missing, unreadable or\n"
+           "     too large picture, dataset, script or scene)\n"
+           "  3  the work could not be done or kept here (no display or renderer, a file or a\n"
+           "     setting that could not be written)\n"
+           "  128+N  stopped by signal N (settings are saved before it stops)\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {

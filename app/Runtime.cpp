@@ -1,6 +1,8 @@
 #include "app/Runtime.h"
 
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "app/capture/CaptureCommand.h"
@@ -21,6 +23,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
 #include "engine/input/InputSystem.h"
 #include "engine/nav/NavTypes.h"
@@ -33,6 +36,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/core/Engine.h"
+#include "engine/core/ExitCodes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
@@ -169,6 +173,24 @@ static int runSubcommand(const Options& o) {
     return 2;
 }
 
+static bool sceneExists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && name.find('/') == std::string::npos &&
+           std::filesystem::is_regular_file(bv::SceneLoader::scenePath(name), ec);
+}
+
+static std::string sceneNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    const std::string folder = bv::Paths::join(bv::Paths::assetDir(), "scenes");
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out.empty() ? "(none: the asset folder " + folder + " holds no scenes)" : out;
+}
+
 int runProgram(const Options& o, const char* argv0) {
     TrueColors::setRawForRun(o.rawColors);
     if (!o.platform.empty()) {
@@ -191,7 +213,15 @@ int runProgram(const Options& o, const char* argv0) {
         std::cerr << "brimvale: no display found (DISPLAY and WAYLAND_DISPLAY are unset), so the "
                      "window cannot open.\nRun offscreen with --headless, e.g. --headless --script "
                      "steps.txt with 'screenshot PATH' steps.\n";
-        return 1;
+        return bv::exitcode::NotDone;
+    }
+    // a script that does not parse stops the run before anything opens
+    if (!o.script.empty()) {
+        std::string error;
+        if (!bv::Script::load(o.script, error)) {
+            std::cerr << "brimvale: " << error << "\n";
+            return bv::exitcode::BadInput;
+        }
     }
     registerAllTypes();
     loadDinoContent();
@@ -201,9 +231,14 @@ int runProgram(const Options& o, const char* argv0) {
     bv::EngineConfig config;
     config.fixedFrameTime = o.headless || !o.script.empty();
     bv::Engine engine(config);
-    if (!installSubsystems(engine, o)) return 1;
-    bv::SceneLoader::install();
     std::string first = o.scene.empty() ? (o.bundles.empty() ? "00_Init" : "BundleLoader") : o.scene;
+    if (!sceneExists(first)) {
+        std::cerr << "brimvale: there is no scene '" << first << "'; the scenes are: "
+                  << sceneNames() << "\n";
+        return bv::exitcode::BadInput;
+    }
+    if (!installSubsystems(engine, o)) return bv::exitcode::NotDone;
+    bv::SceneLoader::install();
     // a scene opened directly still gets the settings the start scene would have restored; the
     // start scene that leads to 00_Init leaves that to it
     if (first != "00_Init" && first != "ObbExtract") bv::SceneLoader::instantiate("PublicDataLoad");

@@ -2,10 +2,12 @@
 
 #include "app/Options.h"
 #include "app/Runtime.h"
+#include "engine/ar/ArCommands.h"
 #include "engine/core/ExitSignals.h"
 
 int main(int argc, char** argv) {
     bv::ExitSignals::install();
+    bv::quietVisionLibrary();
     std::string error;
     auto options = brimvale::parseOptions(argc, argv, error);
     if (!options) {

@@ -9,6 +9,7 @@
 #include "app/capture/CaptureRunner.h"
 #include "app/capture/TrueColors.h"
 #include "engine/ar/ImageTargetBehaviour.h"
+#include "engine/core/ExitCodes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
@@ -21,7 +22,7 @@ constexpr int PageSearchFrames = 180; // three seconds of frames at 60 per secon
 
 int usage(const std::string& why) {
     std::cerr << "capture: " << why << "\nusage: brimvale capture [--data-dir DIR] [--raw-colors] IMAGE\n";
-    return 2;
+    return bv::exitcode::BadInput;
 }
 
 } // namespace
@@ -48,7 +49,7 @@ int runCaptureCommand(const std::vector<std::string>& args) {
     bv::Image picture;
     if (!bv::loadImageFile(image, picture, bv::CameraPictureLimits)) {
         std::cerr << "capture: cannot read the picture " << image << "\n";
-        return 2;
+        return bv::exitcode::BadInput;
     }
     const std::string store = bv::Paths::join(dataDir.empty() ? bv::Paths::privateDir() : dataDir,
                                               "prefs.sqlite");
@@ -58,31 +59,38 @@ int runCaptureCommand(const std::vector<std::string>& args) {
         bv::Prefs::open(store);
 
     const long long unsavedBefore = bv::Prefs::unsavedWrites();
+    // the scene's own log lines ("Trackable 12 found") go to the log file only: the command
+    // says what happened in its own words
+    struct QuietLog {
+        bool was = bv::Log::echoesToStderr();
+        QuietLog() { bv::Log::setEchoToStderr(false); }
+        ~QuietLog() { bv::Log::setEchoToStderr(was); }
+    } quiet;
     CaptureRunner runner;
     if (!runner.ok()) {
         std::cerr << "capture: the AR scene cannot run here (see the log)\n";
-        return 3;
+        return bv::exitcode::NotDone;
     }
     runner.pushPicture(picture);
     bv::ImageTargetBehaviour* page = runner.waitForPage(PageSearchFrames);
     if (!page) {
         std::cerr << "capture: no coloring page found in " << image << "\n";
-        return 1;
+        return bv::exitcode::NothingFound;
     }
     if (!runner.capture()) {
         std::cerr << "capture: the capture did not finish\n";
-        return 3;
+        return bv::exitcode::NotDone;
     }
     const Brimvale::Outcome& o = runner.brimvale()->lastOutcome();
     if (!o.saved) {
         std::cerr << "capture: the coloring of dinosaur " << o.dino
                   << " was not saved (see the log)\n";
-        return 3;
+        return bv::exitcode::NotDone;
     }
     if (bv::Prefs::unsavedWrites() != unsavedBefore) {
         std::cerr << "capture: the ownership of dinosaur " << o.dino
                   << " was not stored in the settings (see the log)\n";
-        return 3;
+        return bv::exitcode::NotDone;
     }
     std::cout << "{\"dino\": " << o.dino << ", \"file\": " << nlohmann::json(o.file).dump()
               << "}\n";

@@ -8,6 +8,7 @@
 #include <fnmatch.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ExitCodes.h"
 #include "engine/core/Paths.h"
 #include "engine/net/BundleArchive.h"
 #include "engine/net/Sha256.h"
@@ -177,7 +178,7 @@ int runBundlesCommand(const std::vector<std::string>& args) {
     std::vector<std::string> written;
     if (!buildBundles(assets, out, version, why, &written)) {
         std::cerr << "brimvale bundles: " << why << "\n";
-        return 1;
+        return bv::exitcode::NotDone;
     }
     for (const std::string& w : written)
         std::cout << w << "\n";
@@ -194,7 +195,7 @@ int runObbCommand(const std::vector<std::string>& args) {
     }
     if (!buildExpansionFile(assets, out, why)) {
         std::cerr << "brimvale obb: " << why << "\n";
-        return 1;
+        return bv::exitcode::NotDone;
     }
     std::cout << out << "\n";
     return 0;

@@ -55,7 +55,7 @@ int runPagesCommand(const std::vector<std::string>& args) {
         return 2;
     }
     std::filesystem::path dir(out);
-    if (!makeDir(dir)) return 1;
+    if (!makeDir(dir)) return 3; // the exit rule: the work could not be kept
 
     bool ok = true;
     for (int index = 0; index < art::SpeciesCount; ++index) {
@@ -72,7 +72,7 @@ int runPagesCommand(const std::vector<std::string>& args) {
         if (only < 0) ok = PagePrinter::writePdf((dir / "Brimvale_Pages_A4.pdf").string()) && ok;
     }
     if (ok) Log::info("pages: written to " + dir.string());
-    return ok ? 0 : 1;
+    return ok ? 0 : 3;
 }
 
 } // namespace bv::pages

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/media/MediaLibrary.h"
 
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <charconv>
@@ -109,6 +110,10 @@ std::string number(double v) {
 }
 
 } // namespace
+
+void quietVisionLibrary() {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+}
 
 int runDatasetCommand(const std::vector<std::string>& given) {
     const std::vector<std::string> args = withoutName(given, "dataset");

@@ -20,6 +20,10 @@
 
 namespace bv {
 
+// OpenCV's own warning lines ("[ WARN:0@...] ... imread_ ...") are not for users: the program
+// says itself what it cannot read. Errors still reach its log.
+void quietVisionLibrary();
+
 int runDatasetCommand(const std::vector<std::string>& args);
 int runRecognizeCommand(const std::vector<std::string>& args);
 

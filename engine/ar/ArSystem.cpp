@@ -56,6 +56,9 @@ cv::Mat bgrOf(const Image& picture) {
     return bgr;
 }
 
+// Photos given as the camera's picture are used at most this large.
+constexpr int MaxStillSide = 1920;
+
 // A picture for the trackers.
 struct TrackingPicture {
     cv::Mat picture;          // BGR, row 0 at the top
@@ -297,6 +300,17 @@ struct ArSystem::Impl {
     Ref<Camera> camera;
 
     void takePicture(cv::Mat bgr, bool isStill) {
+        // a photo larger than a camera frame is reduced as recognize reduces it: the trackers are
+        // tuned for camera frames, and an 8000 px photo would keep them busy for seconds
+        if (isStill && std::max(bgr.cols, bgr.rows) > MaxStillSide) {
+            const double scale = double(MaxStillSide) / std::max(bgr.cols, bgr.rows);
+            cv::Mat reduced;
+            cv::resize(bgr, reduced,
+                       cv::Size(std::max(1, int(std::lround(bgr.cols * scale))),
+                                std::max(1, int(std::lround(bgr.rows * scale)))),
+                       0, 0, cv::INTER_AREA);
+            bgr = std::move(reduced);
+        }
         latest = std::move(bgr);
         latestFresh = true;
         still = isStill;

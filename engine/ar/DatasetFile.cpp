@@ -48,6 +48,8 @@ public:
     bool getBytes(void* out, size_t size) {
         if (size_ - pos_ < size)
             return false;
+        if (size == 0)
+            return true; // `out` may be the null data() of an empty list
         std::memcpy(out, data_ + pos_, size);
         pos_ += size;
         return true;

@@ -58,6 +58,12 @@ void Log::setEchoToStderr(bool echo) {
     s.echo = echo;
 }
 
+bool Log::echoesToStderr() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.echo;
+}
+
 int Log::addSink(Sink sink) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);

@@ -21,6 +21,7 @@ public:
 
     // When false, lines reach only the captures (tests that expect lines keep stderr quiet).
     static void setEchoToStderr(bool echo);
+    static bool echoesToStderr();
 
     using Sink = std::function<void(std::string_view)>;
     static int addSink(Sink sink);

@@ -97,8 +97,10 @@ void InputSystem::pump() {
     while (SDL_PollEvent(&e)) {
         translate(e);
         auto listeners = listeners_; // a listener may remove itself
-        for (auto& [id, l] : listeners)
-            Engine::guarded("input listener", [&] { l(e); });
+        for (auto& entry : listeners) {
+            auto& listener = entry.second; // a lambda may not capture a structured binding (C++20)
+            Engine::guarded("input listener", [&] { listener(e); });
+        }
         if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT)
             SDL_free(e.drop.file);
     }

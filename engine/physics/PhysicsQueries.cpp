@@ -107,9 +107,11 @@ std::vector<RaycastHit> PhysicsSystem::raycastAll(const Ray& ray, float maxDista
     std::vector<RaycastHit> out;
     out.reserve(q.hits.size());
     for (auto& [fraction, h] : q.hits) {
-        // a mesh reports every face the ray crosses: keep the nearest per collider
+        // a mesh reports every face the ray crosses: keep the nearest per collider (through a
+        // pointer: a lambda may not capture a structured binding before C++20's fix in clang 16)
+        const Collider* collider = h.collider;
         if (std::any_of(out.begin(), out.end(),
-                        [&](const RaycastHit& o) { return o.collider == h.collider; }))
+                        [collider](const RaycastHit& o) { return o.collider == collider; }))
             continue;
         h.distance = fraction * length;
         out.push_back(h);

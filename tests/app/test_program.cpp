@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <cstdlib>
 #include <thread>
 
 #include <unistd.h>
@@ -69,6 +70,72 @@ TEST_F(Program, StoreIsClosedAtExitAndOnTermAndInt) {
         EXPECT_EQ(bv::Prefs::getInt("BGM", 0), 1);
         bv::Prefs::close();
     }
+}
+
+// One exit-status rule for the program and its commands, and it is written in --help.
+TEST_F(Program, ExitStatusFollowsOneRule) {
+    ProgramResult help = runProgram({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos) << help.out;
+
+    ProgramResult scene =
+        runProgram({"--headless", "--scene", "NoSuchScene", "--data-dir", dir.string()}, 30);
+    EXPECT_EQ(scene.exitCode, 2) << "it once ran forever and exited 0";
+    EXPECT_NE(scene.err.find("no scene 'NoSuchScene'"), std::string::npos) << scene.err;
+    EXPECT_NE(scene.err.find("00_Init"), std::string::npos) << "the names are listed";
+    EXPECT_NE(scene.err.find("04_Loading"), std::string::npos);
+
+    const std::string missing = (dir / "missing.png").string();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"--frames", "x"}, 2},
+        {{"recognize"}, 2},
+        {{"recognize", "--dataset", (dir / "none.xml").string(), missing}, 2},
+        {{"dataset", "build"}, 2},
+        {{"capture", "--data-dir", dir.string(), missing}, 2},
+        {{"nosuchcommand"}, 2},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = runProgram(c.args, 60);
+        EXPECT_EQ(r.exitCode, c.code) << c.args[0] << ": " << r.err;
+        // what went wrong is said in the program's words, not OpenCV's
+        EXPECT_EQ(r.err.find("[ WARN"), std::string::npos) << r.err;
+    }
+}
+
+// A large photo of a page that recognize finds is found by capture too, and the command prints
+// its answer alone: the scene's own log lines ("Trackable 12 found") stay in the log file.
+TEST_F(Program, CaptureFindsALargePhotoAndSaysOnlyItsAnswer) {
+    if (!headlessWorks()) GTEST_SKIP() << "no headless OpenGL here";
+    const std::string photo = (dir / "photo.jpg").string();
+    {
+        // the page on a desk, 8000 x 5404 as a phone's camera takes it
+        ProgramResult r = runProgram({"pages", "--out", (dir / "pages").string(), "--targets-only",
+                                      "--page", "12"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    std::string page;
+    for (const auto& e : fs::directory_iterator(dir / "pages")) page = e.path().string();
+    ASSERT_FALSE(page.empty());
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + page +
+                           "' -vf 'pad=2400:1621:200:135:color=0x886644,scale=8000:5404' '" +
+                           photo + "'")
+                              .c_str()),
+              0);
+    ProgramResult found =
+        runProgram({"recognize", "--dataset",
+                    std::string(BRIMVALE_ASSET_DIR) +
+                        "/StreamingAssets/Vuforia/QuorvellPlus_20150916.xml",
+                    photo});
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    ProgramResult r = runProgram({"capture", "--data-dir", (dir / "data").string(), photo});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"dino\": 12, \"file\": \"" + (dir / "data" / "dino_12.png").string() +
+                         "\"}\n");
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace
