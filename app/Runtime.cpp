@@ -233,6 +233,7 @@ int runProgram(const Options& o, const char* argv0) {
     bv::Engine engine(config);
     std::string first = o.scene.empty() ? (o.bundles.empty() ? "00_Init" : "BundleLoader") : o.scene;
     if (!sceneExists(first)) {
+        bv::Log::info("Scene file " + bv::SceneLoader::scenePath(first) + " cannot be read");
         std::cerr << "brimvale: there is no scene '" << first << "'; the scenes are: "
                   << sceneNames() << "\n";
         return bv::exitcode::BadInput;
