@@ -6,12 +6,16 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <random>
 #include <cstdlib>
 #include <thread>
 
 #include <unistd.h>
 
+#include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/image/ImageCodec.h"
 #include "tests/app/ProgramRun.h"
 
 namespace bvtest {
@@ -136,6 +140,75 @@ TEST_F(Program, CaptureFindsALargePhotoAndSaysOnlyItsAnswer) {
     EXPECT_EQ(r.out, "{\"dino\": 12, \"file\": \"" + (dir / "data" / "dino_12.png").string() +
                          "\"}\n");
     EXPECT_EQ(r.err, "");
+}
+
+// Kills at random moments of a capture never cost the child another dinosaur: the store always
+// opens, the dinosaurs it owned before keep their ownership and hunger, and the captured one is
+// either not owned, or owned with a complete picture, or owned with no picture at all (which
+// the loaders take as a missing file). A torn picture or a store moved aside would fail it.
+TEST_F(Program, CaptureSurvivesFiftyKills) {
+    if (!headlessWorks()) GTEST_SKIP() << "no headless OpenGL here";
+    const std::string photo = std::string(BRIMVALE_ASSET_DIR) + "/Pages/12_Pteranodon.png";
+    const fs::path data = dir / "data";
+    // how long one capture takes here, from start to exit
+    auto began = std::chrono::steady_clock::now();
+    ProgramResult once = runProgram({"capture", "--data-dir", (dir / "timing").string(), photo});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+    bv::Image coloring(2000, 1351, 4);
+    const std::string owned = "1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1";
+    const std::string hunger = "100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|100";
+    fs::create_directories(data);
+    ASSERT_TRUE(bv::savePngFile((data / "dino_0.png").string(), coloring));
+    ASSERT_TRUE(bv::savePngFile((data / "dino_19.png").string(), coloring));
+    bv::Prefs::open((data / "prefs.sqlite").string());
+    bv::Prefs::setString("OnDinos", owned);
+    bv::Prefs::setString("DinoHunger", hunger);
+    bv::Prefs::close();
+
+    std::mt19937 rng(20261225);
+    std::uniform_real_distribution<double> moment(0.0, seconds);
+    int ownedWithPicture = 0, ownedWithout = 0;
+    for (int kill = 0; kill < 50; ++kill) {
+        pid_t pid = startProgram({"capture", "--data-dir", data.string(), photo});
+        std::this_thread::sleep_for(std::chrono::duration<double>(moment(rng)));
+        ::kill(pid, SIGKILL);
+        waitProgram(pid);
+
+        bv::LogCapture log;
+        bv::Prefs::open((data / "prefs.sqlite").string());
+        EXPECT_FALSE(bv::Prefs::inMemoryOnly()) << "kill " << kill;
+        std::string nowOwned = bv::Prefs::getString("OnDinos");
+        std::string nowHunger = bv::Prefs::getString("DinoHunger");
+        bv::Prefs::close();
+        EXPECT_FALSE(log.containsSubstring("corrupt")) << "kill " << kill;
+        ASSERT_EQ(nowOwned.size(), owned.size()) << nowOwned;
+        for (size_t i : {size_t(0), size_t(38)})
+            EXPECT_EQ(nowOwned[i], '1') << "kill " << kill << ": " << nowOwned;
+        EXPECT_EQ(nowHunger.substr(0, 4), "100|") << nowHunger;
+        EXPECT_EQ(nowHunger.substr(nowHunger.size() - 4), "|100") << nowHunger;
+        const bool ownsTwelve = nowOwned[24] == '1';
+        const fs::path picture = data / "dino_12.png";
+        if (fs::exists(picture)) {
+            bv::Image back;
+            ASSERT_TRUE(bv::loadImageFile(picture.string(), back)) << "kill " << kill << ": torn";
+            EXPECT_EQ(back.width, 2000);
+            EXPECT_EQ(back.height, 1351);
+            EXPECT_TRUE(ownsTwelve) << "the picture is written after the ownership";
+        }
+        if (ownsTwelve) ++(fs::exists(picture) ? ownedWithPicture : ownedWithout);
+        for (int d : {0, 19}) {
+            bv::Image back;
+            EXPECT_TRUE(bv::loadImageFile((data / ("dino_" + std::to_string(d) + ".png")).string(),
+                                          back));
+        }
+    }
+    for (auto& e : fs::directory_iterator(data))
+        EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
+    std::cout << "50 kills over " << seconds << " s captures: dinosaur 12 owned with its picture "
+              << ownedWithPicture << " times, owned without " << ownedWithout << "\n";
 }
 
 } // namespace
