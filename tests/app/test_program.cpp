@@ -163,15 +163,16 @@ TEST_F(Program, CaptureSurvivesFiftyKills) {
     fs::create_directories(data);
     ASSERT_TRUE(bv::savePngFile((data / "dino_0.png").string(), coloring));
     ASSERT_TRUE(bv::savePngFile((data / "dino_19.png").string(), coloring));
-    bv::Prefs::open((data / "prefs.sqlite").string());
-    bv::Prefs::setString("OnDinos", owned);
-    bv::Prefs::setString("DinoHunger", hunger);
-    bv::Prefs::close();
-
     std::mt19937 rng(20261225);
     std::uniform_real_distribution<double> moment(0.0, seconds);
     int ownedWithPicture = 0, ownedWithout = 0;
     for (int kill = 0; kill < 50; ++kill) {
+        // each kill meets dinosaur 12 not yet captured, so each shows its own moment's outcome
+        fs::remove(data / "dino_12.png");
+        bv::Prefs::open((data / "prefs.sqlite").string());
+        bv::Prefs::setString("OnDinos", owned);
+        bv::Prefs::setString("DinoHunger", hunger);
+        bv::Prefs::close();
         pid_t pid = startProgram({"capture", "--data-dir", data.string(), photo});
         std::this_thread::sleep_for(std::chrono::duration<double>(moment(rng)));
         ::kill(pid, SIGKILL);
@@ -196,7 +197,7 @@ TEST_F(Program, CaptureSurvivesFiftyKills) {
             ASSERT_TRUE(bv::loadImageFile(picture.string(), back)) << "kill " << kill << ": torn";
             EXPECT_EQ(back.width, 2000);
             EXPECT_EQ(back.height, 1351);
-            EXPECT_TRUE(ownsTwelve) << "the picture is written after the ownership";
+            EXPECT_TRUE(ownsTwelve) << "the ownership is stored before the picture";
         }
         if (ownsTwelve) ++(fs::exists(picture) ? ownedWithPicture : ownedWithout);
         for (int d : {0, 19}) {
@@ -208,7 +209,8 @@ TEST_F(Program, CaptureSurvivesFiftyKills) {
     for (auto& e : fs::directory_iterator(data))
         EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
     std::cout << "50 kills over " << seconds << " s captures: dinosaur 12 owned with its picture "
-              << ownedWithPicture << " times, owned without " << ownedWithout << "\n";
+              << ownedWithPicture << " times, owned without one " << ownedWithout
+              << " times, not owned " << 50 - ownedWithPicture - ownedWithout << " times\n";
 }
 
 } // namespace
