@@ -7,7 +7,7 @@ namespace {
 // A plate standing on the ridge of a tube at arc fraction t, `height` tall, `width` at its base.
 void ridgePlate(SpeciesBuilder& b, Part& part, const TubeSpec& along, float t, float height, float width) {
     auto rings = sampleTube(along);
-    const Ring& r = sliceRings(rings, 0.0f, t).back();
+    const Ring r = sliceRings(rings, 0.0f, t).back(); // a copy: the sliced list is a temporary
     float sum = 0;
     for (const auto& q : rings) sum += q.n.y;
     P2 up = sum <= 0 ? r.n : r.n * -1.0f;
@@ -139,7 +139,7 @@ Species triceratops() {
         auto rings = sampleTube(f.tube);
         std::vector<P2> rim;
         for (float t : {0.6f, 0.8f, 0.92f}) {
-            const Ring& r = sliceRings(rings, 0.0f, t).back();
+            const Ring r = sliceRings(rings, 0.0f, t).back(); // a copy: the sliced list is a temporary
             rim.push_back(r.c + r.n * r.h);
             rim.push_back(r.c - r.n * r.h);
         }
