@@ -5,6 +5,7 @@
 #include "app/capture/Brimvale.h"
 #include "app/frame/PublicDataLoad.h"
 #include "engine/ar/ImageTargetBehaviour.h"
+#include "content/dinos/DinoContent.h"
 #include "engine/core/Log.h"
 
 namespace brimvale {
@@ -15,7 +16,7 @@ int PageTargetHandler::dinoIndexOf(const std::string& name) {
     auto [ptr, ec] = std::from_chars(name.data(), end, value);
     if (name.empty() || name[0] == '-' || name[0] == '+' || ec != std::errc() || ptr != end)
         return -1;
-    return value >= 0 && value < 20 ? value : -1;
+    return value >= 0 && value < DinoSpeciesCount ? value : -1;
 }
 
 void PageTargetHandler::showChildren(bool show) {

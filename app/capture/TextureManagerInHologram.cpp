@@ -5,6 +5,7 @@
 #include "app/capture/ColoringLoader.h"
 #include "app/capture/ColoringSaver.h"
 #include "app/capture/TextureManager.h"
+#include "content/dinos/DinoContent.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 
@@ -21,7 +22,7 @@ bv::Routine TextureManagerInHologram::WaitStart() {
     if (!ColoringSaver::written())
         co_await bv::WaitUntil{[] { return ColoringSaver::written(); }};
     ColoringLoader::loadTextures(
-        ColoringLoader::ownedDinos(static_cast<int>(std::min<size_t>(materials.size(), 20))),
+        ColoringLoader::ownedDinos(static_cast<int>(std::min<size_t>(materials.size(), DinoSpeciesCount))),
         [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
             imageData = std::move(bytes);
             uploadColoringTexture(*tex);

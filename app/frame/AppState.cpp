@@ -31,8 +31,6 @@ void ensureStoredListsRestored() {
     g_listsFrom = bv::Prefs::generation();
 }
 
-void markStoredListsRestored() { g_listsFrom = bv::Prefs::generation(); }
-
 void restoreStoredState() {
     ensureStoredListsRestored();
     const DeviceLanguageNumbers device = PublicDataLoad::AnalyzeSystemLanguage();

@@ -17,8 +17,6 @@ void resetAppState();
 // in any scene (or a command that opens the AR scene directly) never stores its all-zero lists
 // over the child's.
 void ensureStoredListsRestored();
-// The lists in memory were just read from the open store (the start-up restore).
-void markStoredListsRestored();
 
 // The persisted values into memory for a process that does not start in the start scene:
 // owned flags, hunger, caption and narration languages, music switch. Nothing is written.

@@ -34,11 +34,10 @@ void PublicDataLoad::start() {
     PublicValue::isFirstMain = true;
     dinoSelectCheck = false;
     PublicValue::SetCurrentVersion(bv::Prefs::getInt("Version", 0));
-    PublicValue::OnDinos = readIntList("OnDinos", 0, DinoSpeciesCount);
+    // a process that started in another scene has read the lists already
+    ensureStoredListsRestored();
     PublicValue::SetLastTime(
         bv::Prefs::getString("LastTime", formatDateTime(nowSeconds() - 25 * 3600)));
-    DinoStates::hunger = readIntList("DinoHunger", 0, DinoSpeciesCount);
-    markStoredListsRestored();
     PublicValue::SetMultiText(bv::Prefs::getInt("TextNum", AnalyzeSystemLanguage().caption));
     PublicValue::SetMultiNarration(
         bv::Prefs::getInt("NarrationNum", AnalyzeSystemLanguage().narration));

@@ -48,7 +48,7 @@ void GameManager::spawnDinosaur() {
     if (!dinoDummy)
         return;
     int index = PublicValue::DinoNumber;
-    if (index < 0 || index >= 20 || static_cast<size_t>(index) >= dino.size()) {
+    if (index < 0 || index >= DinoSpeciesCount || static_cast<size_t>(index) >= dino.size()) {
         // a damaged current index must not read past the list: stage A's own dinosaur plays
         bv::Log::info("Dinosaur " + std::to_string(index) +
                       " is not in the stage's list; playing " + "dinosaur 0");
