@@ -8,7 +8,6 @@ function(brimvale_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${name} PUBLIC BRIMVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(ARG_LIBS)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   endif()
@@ -22,6 +21,7 @@ function(brimvale_add_test name)
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
+    BRIMVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRIMVALE_ASSET_DIR="${BRIMVALE_ASSET_DIR}"
     BRIMVALE_BINARY_DIR="${CMAKE_BINARY_DIR}"
     BRIMVALE_EXECUTABLE="${CMAKE_BINARY_DIR}/brimvale")
