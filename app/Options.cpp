@@ -24,7 +24,8 @@ std::string usageText() {
            "  --script FILE         play the automation steps in FILE, then exit\n"
            "  --camera INDEX|PATH   AR camera: webcam index, video file or picture\n"
            "  --scene NAME          first scene (default 00_Init)\n"
-           "  --bundles URL         start in BundleLoader, fetching the six mode bundles under URL\n"
+           "  --bundles URL         start in BundleLoader, fetching the six mode bundles under "
+           "URL\n"
            "  --data-path PATH      the app's data as packaged; an .obb expansion file is read\n"
            "                        for the streaming assets\n"
            "  --help                this text\n"
@@ -54,7 +55,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             // a subcommand's own arguments, except the shared --data-dir
             if (a == "--data-dir") {
                 const char* v = needValue(i, a);
-                if (!v) return std::nullopt;
+                if (!v)
+                    return std::nullopt;
                 o.dataDir = v;
                 o.rest.push_back(a);
                 o.rest.push_back(v);
@@ -71,7 +73,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.rawColors = true;
         } else if (a == "--frames") {
             const char* v = needValue(i, a);
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             char* end = nullptr;
             long long n = std::strtoll(v, &end, 10);
             if (!*v || *end || n < 0) {
@@ -79,22 +82,31 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             o.frames = n;
-        } else if (a == "--data-dir" || a == "--language" || a == "--platform" ||
-                   a == "--script" || a == "--camera" || a == "--scene" || a == "--bundles" ||
-                   a == "--data-path") {
+        } else if (a == "--data-dir" || a == "--language" || a == "--platform" || a == "--script" ||
+                   a == "--camera" || a == "--scene" || a == "--bundles" || a == "--data-path") {
             const char* v = needValue(i, a);
-            if (!v) return std::nullopt;
-            if (a == "--data-dir") o.dataDir = v;
-            else if (a == "--language") o.language = v;
-            else if (a == "--platform") o.platform = v;
-            else if (a == "--script") o.script = v;
-            else if (a == "--camera") o.camera = v;
-            else if (a == "--bundles") o.bundles = v;
-            else if (a == "--data-path") o.dataPath = v;
-            else o.scene = v;
+            if (!v)
+                return std::nullopt;
+            if (a == "--data-dir")
+                o.dataDir = v;
+            else if (a == "--language")
+                o.language = v;
+            else if (a == "--platform")
+                o.platform = v;
+            else if (a == "--script")
+                o.script = v;
+            else if (a == "--camera")
+                o.camera = v;
+            else if (a == "--bundles")
+                o.bundles = v;
+            else if (a == "--data-path")
+                o.dataPath = v;
+            else
+                o.scene = v;
         } else if (a == "--size") {
             const char* v = needValue(i, a);
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             int w = 0, h = 0;
             char x = 0, tail = 0;
             if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X') ||

@@ -1,7 +1,7 @@
 #include "app/Runtime.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -12,11 +12,12 @@
 #include "app/frame/BundlesLoader.h"
 #include "app/frame/StartCommands.h"
 #include "app/frame/StartTypes.h"
-#include "app/menu/MenuTypes.h"
-#include "app/world/WorldInterfaceTypes.h"
 #include "app/hologram/HologramTypes.h"
-#include "app/world/WorldTypes.h"
+#include "app/menu/MenuTypes.h"
 #include "app/stage/StageTypes.h"
+#include "app/world/WorldInterfaceTypes.h"
+#include "app/world/WorldTypes.h"
+#include "content/pages/PagesCommand.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/ar/ArCommands.h"
 #include "engine/ar/ArSystem.h"
@@ -25,9 +26,16 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
+#include "engine/core/Engine.h"
+#include "engine/core/ExitCodes.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/input/InputSystem.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/net/TransferSystem.h"
 #include "engine/physics/CameraRaycast.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -35,18 +43,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTypes.h"
-#include "engine/core/Engine.h"
-#include "engine/core/ExitCodes.h"
-#include "engine/core/Log.h"
-#include "engine/core/Paths.h"
-#include "engine/core/Prefs.h"
-#include "engine/core/TypeRegistry.h"
-#include "engine/net/TransferSystem.h"
 #include "engine/tween/TweenTypes.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UITypes.h"
-#include "content/pages/PagesCommand.h"
 
 namespace brimvale {
 
@@ -92,7 +92,9 @@ static bool screenPointOf(const std::string& name, bv::Vec2& screen) {
     return true;
 }
 
-void installScreenPointHook() { bv::ScriptRunner::setScreenPointHook(screenPointOf); }
+void installScreenPointHook() {
+    bv::ScriptRunner::setScreenPointHook(screenPointOf);
+}
 
 bool installSubsystems(bv::Engine& engine, const Options& o) {
     installScreenPointHook();
@@ -104,12 +106,13 @@ bool installSubsystems(bv::Engine& engine, const Options& o) {
     std::unique_ptr<bv::ScriptRunner> runner;
     if (!o.script.empty()) {
         runner = bv::ScriptRunner::fromFile(o.script);
-        if (!runner) return false;
+        if (!runner)
+            return false;
     }
     engine.addSubsystem(std::make_unique<bv::TransferSystem>());
     bv::InputSystem* inputSystem = engine.addSubsystem(std::make_unique<bv::InputSystem>(input));
-    engine.addSubsystem(std::make_unique<bv::AudioSystem>(o.headless ? bv::AudioSystem::Output::Dummy
-                                                                     : bv::AudioSystem::Output::Device));
+    engine.addSubsystem(std::make_unique<bv::AudioSystem>(
+        o.headless ? bv::AudioSystem::Output::Dummy : bv::AudioSystem::Output::Device));
     engine.addSubsystem(std::make_unique<bv::UISystem>());
     engine.addSubsystem(std::make_unique<bv::PhysicsSystem>());
     engine.addSubsystem(std::make_unique<bv::NavigationSystem>());
@@ -121,7 +124,8 @@ bool installSubsystems(bv::Engine& engine, const Options& o) {
     auto renderer = bv::RenderSystem::create(render);
     if (!renderer) {
         // tests and tools can run without pictures; the program itself needs them
-        if (!o.allowNoRender) return false;
+        if (!o.allowNoRender)
+            return false;
     } else {
         bv::RenderSystem* r = engine.addSubsystem(std::move(renderer));
         inputSystem->setScreenSizeSource([r](int& w, int& h) {
@@ -129,26 +133,33 @@ bool installSubsystems(bv::Engine& engine, const Options& o) {
             h = r->height();
             return true;
         });
-        bv::ScriptRunner::setScreenshotHook([r](const std::string& path) { return r->saveScreenshot(path); });
+        bv::ScriptRunner::setScreenshotHook(
+            [r](const std::string& path) { return r->saveScreenshot(path); });
     }
     bv::ArConfig ar;
     ar.camera = o.camera;
     bv::installArSystem(engine, ar);
-    if (runner) engine.addSubsystem(std::move(runner));
+    if (runner)
+        engine.addSubsystem(std::move(runner));
     return true;
 }
 
 void applyOptions(const Options& o, const char* argv0) {
     bv::Paths::initFromExecutable(argv0);
-    if (!o.dataDir.empty()) bv::Paths::setPrivateDir(o.dataDir);
+    if (!o.dataDir.empty())
+        bv::Paths::setPrivateDir(o.dataDir);
     bv::Log::openFile(bv::Paths::join(bv::Paths::privateDir(), "brimvale.log"));
-    if (!o.language.empty()) bv::Platform::setDeviceLanguage(o.language);
+    if (!o.language.empty())
+        bv::Platform::setDeviceLanguage(o.language);
     if (!o.platform.empty()) {
         bv::RuntimePlatform p;
-        if (bv::Platform::parse(o.platform, p)) bv::Platform::setRunning(p);
+        if (bv::Platform::parse(o.platform, p))
+            bv::Platform::setRunning(p);
     }
-    if (!o.dataPath.empty()) bv::Paths::setDataPath(o.dataPath);
-    if (!o.bundles.empty()) BundlesLoader::SetCommandLineLocations(o.bundles, buildBundleVersion());
+    if (!o.dataPath.empty())
+        bv::Paths::setDataPath(o.dataPath);
+    if (!o.bundles.empty())
+        BundlesLoader::SetCommandLineLocations(o.bundles, buildBundleVersion());
     bv::Prefs::open(bv::Paths::join(bv::Paths::privateDir(), "prefs.sqlite"));
 }
 
@@ -163,12 +174,18 @@ static bool displayAvailable() {
 static int runSubcommand(const Options& o) {
     const std::string& cmd = o.rest.front();
     std::vector<std::string> args(o.rest.begin() + 1, o.rest.end());
-    if (cmd == "pages") return runPagesCommand(args);
-    if (cmd == "capture") return runCaptureCommand(args);
-    if (cmd == "dataset") return bv::runDatasetCommand(args);
-    if (cmd == "recognize") return bv::runRecognizeCommand(args);
-    if (cmd == "bundles") return runBundlesCommand(args);
-    if (cmd == "obb") return runObbCommand(args);
+    if (cmd == "pages")
+        return runPagesCommand(args);
+    if (cmd == "capture")
+        return runCaptureCommand(args);
+    if (cmd == "dataset")
+        return bv::runDatasetCommand(args);
+    if (cmd == "recognize")
+        return bv::runRecognizeCommand(args);
+    if (cmd == "bundles")
+        return runBundlesCommand(args);
+    if (cmd == "obb")
+        return runObbCommand(args);
     std::cerr << "brimvale: unknown command '" << cmd << "'\n" << usageText();
     return 2;
 }
@@ -184,10 +201,12 @@ static std::string sceneNames() {
     std::error_code ec;
     const std::string folder = bv::Paths::join(bv::Paths::assetDir(), "scenes");
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+        if (entry.path().extension() == ".json")
+            names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + n;
     return out.empty() ? "(none: the asset folder " + folder + " holds no scenes)" : out;
 }
 
@@ -231,18 +250,21 @@ int runProgram(const Options& o, const char* argv0) {
     bv::EngineConfig config;
     config.fixedFrameTime = o.headless || !o.script.empty();
     bv::Engine engine(config);
-    std::string first = o.scene.empty() ? (o.bundles.empty() ? "00_Init" : "BundleLoader") : o.scene;
+    std::string first =
+        o.scene.empty() ? (o.bundles.empty() ? "00_Init" : "BundleLoader") : o.scene;
     if (!sceneExists(first)) {
         bv::Log::info("Scene file " + bv::SceneLoader::scenePath(first) + " cannot be read");
-        std::cerr << "brimvale: there is no scene '" << first << "'; the scenes are: "
-                  << sceneNames() << "\n";
+        std::cerr << "brimvale: there is no scene '" << first
+                  << "'; the scenes are: " << sceneNames() << "\n";
         return bv::exitcode::BadInput;
     }
-    if (!installSubsystems(engine, o)) return bv::exitcode::NotDone;
+    if (!installSubsystems(engine, o))
+        return bv::exitcode::NotDone;
     bv::SceneLoader::install();
     // a scene opened directly still gets the settings the start scene would have restored; the
     // start scene that leads to 00_Init leaves that to it
-    if (first != "00_Init" && first != "ObbExtract") bv::SceneLoader::instantiate("PublicDataLoad");
+    if (first != "00_Init" && first != "ObbExtract")
+        bv::SceneLoader::instantiate("PublicDataLoad");
     engine.scenes().loadScene(first);
     long long frames = o.frames;
     // a mode opened directly starts its help as the loading scene would (the help itself knows
@@ -252,11 +274,13 @@ int runProgram(const Options& o, const char* argv0) {
         engine.step(); // the scene opens at the end of this frame
         if (bv::GameObject* help = bv::GameObject::find("HelpManager"))
             bv::TypeRegistry::instance().invokeOn(*help, "HelpManager", "HelpStart");
-        if (frames > 0) --frames;
+        if (frames > 0)
+            --frames;
     }
     engine.run(frames);
     int code = 0;
-    if (auto* script = engine.subsystem<bv::ScriptRunner>()) code = script->exitCode();
+    if (auto* script = engine.subsystem<bv::ScriptRunner>())
+        code = script->exitCode();
     bv::Prefs::close();
     return code;
 }

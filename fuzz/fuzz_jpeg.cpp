@@ -9,6 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bv::Image picture;
     std::string error;
-    if (bv::detail::decodeJpeg(data, size, picture, error) && !picture.valid()) std::abort();
+    if (bv::detail::decodeJpeg(data, size, picture, error) && !picture.valid())
+        std::abort();
     return 0;
 }

@@ -12,11 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bv::Image picture;
     std::string error;
-    if (!bv::detail::decodePng(data, size, picture, error)) return 0;
-    if (!picture.valid()) std::abort();
+    if (!bv::detail::decodePng(data, size, picture, error))
+        return 0;
+    if (!picture.valid())
+        std::abort();
     if (picture.pixels.size() <= (1u << 22)) {
         std::vector<uint8_t> again;
-        if (!bv::encodePng(picture, again)) std::abort();
+        if (!bv::encodePng(picture, again))
+            std::abort();
     }
     return 0;
 }

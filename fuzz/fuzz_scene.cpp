@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bv::LogCapture quiet; // the refusals are expected
     quiet.clear();
     nlohmann::json doc = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (doc.is_discarded()) return 0;
+    if (doc.is_discarded())
+        return 0;
     bv::Engine engine;
     bv::Scene* scene = engine.scenes().createScene("Fuzz");
     bv::SceneLoader::buildFromJson(*scene, doc, "fuzz.json");

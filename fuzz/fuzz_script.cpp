@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     auto script = bv::Script::parse(std::string_view(reinterpret_cast<const char*>(data), size),
                                     "fuzz.txt", error);
-    if (!script && error.rfind("fuzz.txt:", 0) != 0) std::abort();
+    if (!script && error.rfind("fuzz.txt:", 0) != 0)
+        std::abort();
     return 0;
 }

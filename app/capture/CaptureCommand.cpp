@@ -21,7 +21,8 @@ namespace {
 constexpr int PageSearchFrames = 180; // three seconds of frames at 60 per second
 
 int usage(const std::string& why) {
-    std::cerr << "capture: " << why << "\nusage: brimvale capture [--data-dir DIR] [--raw-colors] IMAGE\n";
+    std::cerr << "capture: " << why
+              << "\nusage: brimvale capture [--data-dir DIR] [--raw-colors] IMAGE\n";
     return bv::exitcode::BadInput;
 }
 
@@ -51,8 +52,8 @@ int runCaptureCommand(const std::vector<std::string>& args) {
         std::cerr << "capture: cannot read the picture " << image << "\n";
         return bv::exitcode::BadInput;
     }
-    const std::string store = bv::Paths::join(dataDir.empty() ? bv::Paths::privateDir() : dataDir,
-                                              "prefs.sqlite");
+    const std::string store =
+        bv::Paths::join(dataDir.empty() ? bv::Paths::privateDir() : dataDir, "prefs.sqlite");
     // the folder is made first: a store that cannot be created would keep the capture in memory
     bv::Paths::setPrivateDir(dataDir.empty() ? bv::Paths::privateDir() : dataDir);
     if (bv::Prefs::path() != store)

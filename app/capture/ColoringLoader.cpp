@@ -188,8 +188,8 @@ bool applyColoring(int index, const Handlers& handlers, bv::Image& picture,
             (*handlers.picture)(index, std::move(picture), std::move(bytes));
         return true;
     } catch (const std::exception& e) {
-        bv::Log::info("Coloring of dinosaur " + std::to_string(index) + " not applied: " +
-                      e.what());
+        bv::Log::info("Coloring of dinosaur " + std::to_string(index) +
+                      " not applied: " + e.what());
         return false;
     }
 }

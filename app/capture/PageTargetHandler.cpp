@@ -4,8 +4,8 @@
 
 #include "app/capture/Brimvale.h"
 #include "app/frame/PublicDataLoad.h"
-#include "engine/ar/ImageTargetBehaviour.h"
 #include "content/dinos/DinoContent.h"
+#include "engine/ar/ImageTargetBehaviour.h"
 #include "engine/core/Log.h"
 
 namespace brimvale {

@@ -22,7 +22,8 @@ bv::Routine TextureManagerInHologram::WaitStart() {
     if (!ColoringSaver::written())
         co_await bv::WaitUntil{[] { return ColoringSaver::written(); }};
     ColoringLoader::loadTextures(
-        ColoringLoader::ownedDinos(static_cast<int>(std::min<size_t>(materials.size(), DinoSpeciesCount))),
+        ColoringLoader::ownedDinos(
+            static_cast<int>(std::min<size_t>(materials.size(), DinoSpeciesCount))),
         [&](int i, std::shared_ptr<bv::Texture2D>&& tex, std::vector<uint8_t>&& bytes) {
             imageData = std::move(bytes);
             uploadColoringTexture(*tex);

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "content/dinos/DinoContent.h"
 #include "app/frame/DinoStates.h"
 #include "app/frame/InitSceneManager.h"
 #include "app/frame/IntListText.h"
@@ -11,6 +10,7 @@
 #include "app/frame/ScenesManager.h"
 #include "app/menu/HelpManager.h"
 #include "app/stage/GameManager.h"
+#include "content/dinos/DinoContent.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -25,7 +25,8 @@ std::optional<unsigned long long> g_listsFrom;
 } // namespace
 
 void ensureStoredListsRestored() {
-    if (g_listsFrom == bv::Prefs::generation()) return;
+    if (g_listsFrom == bv::Prefs::generation())
+        return;
     PublicValue::OnDinos = readIntList("OnDinos", 0, DinoSpeciesCount);
     DinoStates::hunger = readIntList("DinoHunger", 0, DinoSpeciesCount);
     g_listsFrom = bv::Prefs::generation();
@@ -37,11 +38,13 @@ void restoreStoredState() {
     PublicValue::MultiText = bv::Prefs::getInt("TextNum", device.caption);
     PublicValue::MultiNarration = bv::Prefs::getInt("NarrationNum", device.narration);
     int bgm = bv::Prefs::getInt("BGM", 0);
-    if (bgm == 0 || bgm == 1 || bgm == 2) PublicValue::soundCheck = bgm != 2;
+    if (bgm == 0 || bgm == 1 || bgm == 2)
+        PublicValue::soundCheck = bgm != 2;
 }
 
 bool loadDinoContent(const std::string& path) {
-    std::string file = path.empty() ? bv::Paths::join(bv::Paths::assetDir(), "text/dinos.json") : path;
+    std::string file =
+        path.empty() ? bv::Paths::join(bv::Paths::assetDir(), "text/dinos.json") : path;
     DinoTables tables;
     std::string error;
     if (!loadDinoTables(file, tables, error)) {

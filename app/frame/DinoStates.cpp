@@ -20,14 +20,17 @@ void DinoStates::SetDinoHunger(int32_t index, int32_t flag) {
     writeIntList("DinoHunger", hunger);
 }
 
-void DinoStates::SetDinoHunger(std::vector<int32_t> flag) { hunger = std::move(flag); }
+void DinoStates::SetDinoHunger(std::vector<int32_t> flag) {
+    hunger = std::move(flag);
+}
 
 int32_t DinoStates::GetDinoHunger(int32_t index) {
     return validIndex(hunger, index) ? hunger[static_cast<size_t>(index)] : 0;
 }
 
 void DinoStates::SetDinoNotification(int32_t index, int32_t flag) {
-    if (validIndex(dinoNotification, index)) dinoNotification[static_cast<size_t>(index)] = flag;
+    if (validIndex(dinoNotification, index))
+        dinoNotification[static_cast<size_t>(index)] = flag;
 }
 
 int32_t DinoStates::GetDinoNotification(int32_t index) {

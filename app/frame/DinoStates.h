@@ -14,8 +14,8 @@ public:
     static inline std::vector<int32_t> hunger = std::vector<int32_t>(DinoSpeciesCount, 0);
     static inline std::vector<int32_t> dinoNotification = std::vector<int32_t>(DinoSpeciesCount, 0);
 
-    static void SetDinoHunger(int32_t index, int32_t flag);   // stores the whole list
-    static void SetDinoHunger(std::vector<int32_t> flag);     // not stored
+    static void SetDinoHunger(int32_t index, int32_t flag); // stores the whole list
+    static void SetDinoHunger(std::vector<int32_t> flag);   // not stored
     static int32_t GetDinoHunger(int32_t index);
     static void SetDinoNotification(int32_t index, int32_t flag);
     static int32_t GetDinoNotification(int32_t index);

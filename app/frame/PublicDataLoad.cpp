@@ -20,13 +20,14 @@ DeviceLanguageNumbers PublicDataLoad::AnalyzeSystemLanguage() {
         const char* name;
         int32_t caption, narration;
     };
-    static constexpr Row rows[] = {{"Korean", 1, 1},     {"English", 2, 2},    {"Chinese", 3, 3},
-                                   {"Japanese", 5, 4},   {"Indonesian", 6, 5}, {"Thai", 7, 6},
-                                   {"German", 8, 7},     {"Russian", 9, 8},    {"Spanish", 10, 9},
+    static constexpr Row rows[] = {{"Korean", 1, 1},   {"English", 2, 2},    {"Chinese", 3, 3},
+                                   {"Japanese", 5, 4}, {"Indonesian", 6, 5}, {"Thai", 7, 6},
+                                   {"German", 8, 7},   {"Russian", 9, 8},    {"Spanish", 10, 9},
                                    {"Arabic", 11, 10}};
     std::string device = bv::Platform::deviceLanguage();
     for (const Row& r : rows)
-        if (device == r.name) return {r.caption, r.narration};
+        if (device == r.name)
+            return {r.caption, r.narration};
     return {};
 }
 
@@ -58,7 +59,8 @@ void PublicDataLoad::update() {
             isExit = false;
             isTime = 0;
         }
-        if (released) bv::Engine::current().quit();
+        if (released)
+            bv::Engine::current().quit();
     } else if (released) {
         isExit = true;
     }

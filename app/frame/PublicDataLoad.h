@@ -22,7 +22,7 @@ struct DeviceLanguageNumbers {
 
 class PublicDataLoad : public bv::Component {
 public:
-    std::vector<std::shared_ptr<bv::AudioClip>> bgm;   // 0 general music, 1 stage music
+    std::vector<std::shared_ptr<bv::AudioClip>> bgm; // 0 general music, 1 stage music
     bool isExit = false;
     float isTime = 0;
 

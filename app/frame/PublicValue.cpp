@@ -25,8 +25,12 @@ static std::string entryOf(const std::vector<std::string>& table, int32_t flag, 
     return table[static_cast<size_t>(flag)];
 }
 
-std::string PublicValue::GetDinoNames(int32_t flag) { return entryOf(DinoNames, flag, "DinoNames"); }
-std::string PublicValue::GetDinoExplain(int32_t flag) { return entryOf(DinoExp, flag, "DinoExp"); }
+std::string PublicValue::GetDinoNames(int32_t flag) {
+    return entryOf(DinoNames, flag, "DinoNames");
+}
+std::string PublicValue::GetDinoExplain(int32_t flag) {
+    return entryOf(DinoExp, flag, "DinoExp");
+}
 
 void PublicValue::SetOnDinos(int32_t index, int32_t flag) {
     if (index < 0 || index >= static_cast<int32_t>(OnDinos.size())) {
@@ -39,11 +43,14 @@ void PublicValue::SetOnDinos(int32_t index, int32_t flag) {
 }
 
 int32_t PublicValue::GetOnDinos(int32_t index) {
-    if (index < 0 || index >= static_cast<int32_t>(OnDinos.size())) return 0;
+    if (index < 0 || index >= static_cast<int32_t>(OnDinos.size()))
+        return 0;
     return OnDinos[static_cast<size_t>(index)];
 }
 
-void PublicValue::SetDinosArray(std::vector<int32_t> flag) { OnDinos = std::move(flag); }
+void PublicValue::SetDinosArray(std::vector<int32_t> flag) {
+    OnDinos = std::move(flag);
+}
 
 void PublicValue::SetLastTime(const std::string& flag) {
     LastTime = flag;
@@ -70,15 +77,18 @@ void PublicValue::SetBGMCheck(bool flag) {
 int32_t captionBlockBase(int32_t c) {
     // blocks are stored Korean, English, Chinese (simplified), Japanese, Indonesian, Thai,
     // Chinese (traditional), German, Russian, Spanish, Arabic
-    static constexpr std::array<int32_t, 12> base = {-1, 0, 20, 40, 120, 60, 80, 100, 140, 160, 180, 200};
-    if (c < 1 || c > 11) return -1;
+    static constexpr std::array<int32_t, 12> base = {-1, 0,   20,  40,  120, 60,
+                                                     80, 100, 140, 160, 180, 200};
+    if (c < 1 || c > 11)
+        return -1;
     return base[static_cast<size_t>(c)];
 }
 
 std::string narrationSuffix(int32_t n) {
     static const std::array<const char*, 11> suffix = {"",    "_Kr", "_En", "_Cn", "_Jp", "_In",
                                                        "_Ta", "_De", "_Rs", "_Sp", "_Ar"};
-    if (n < 1 || n > 10) return {};
+    if (n < 1 || n > 10)
+        return {};
     return suffix[static_cast<size_t>(n)];
 }
 

@@ -17,7 +17,7 @@ public:
     static inline int32_t SceneNumber = 0;
     static inline int32_t PreSceneNumber = 0;
     static inline int32_t DinoNumber = 0;
-    static inline std::vector<std::string> DinoNames;   // 220 entries: block * 20 + dino index
+    static inline std::vector<std::string> DinoNames; // 220 entries: block * 20 + dino index
     static inline int32_t width = 0;
     static inline int32_t height = 0;
     static inline std::vector<int32_t> OnDinos = std::vector<int32_t>(DinoSpeciesCount, 0);
@@ -26,7 +26,7 @@ public:
     static inline int32_t MultiText = 0;
     static inline int32_t MultiNarration = 0;
     static inline bool soundCheck = false;
-    static inline std::vector<std::string> DinoExp;      // 220 entries
+    static inline std::vector<std::string> DinoExp; // 220 entries
 
     static void SetCurrentVersion(int32_t flag);
     static int32_t GetCurrentVersion() { return CurrentVersion; }

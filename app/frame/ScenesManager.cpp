@@ -10,12 +10,18 @@ namespace brimvale {
 
 std::string sceneNameForNumber(int number) {
     switch (number) {
-    case 0: return "01_Main";
-    case 1: return "02_AR";
-    case 2: return "03_World";
-    case 3: return "05_GameTest";
-    case 5: return "07_Hologram";
-    default: return {};
+    case 0:
+        return "01_Main";
+    case 1:
+        return "02_AR";
+    case 2:
+        return "03_World";
+    case 3:
+        return "05_GameTest";
+    case 5:
+        return "07_Hologram";
+    default:
+        return {};
     }
 }
 
@@ -30,7 +36,8 @@ void ScenesManager::onEnable() {
 
 void ScenesManager::start() {
     std::string target = sceneNameForNumber(PublicValue::SceneNumber);
-    if (target.empty()) return;
+    if (target.empty())
+        return;
     startRoutine(StartLoad(target));
 }
 
@@ -38,15 +45,19 @@ void ScenesManager::update() {
     fTime += bv::Time::deltaTime() * 5.0f;
     int k = static_cast<int>(fTime) % 3;
     static const char* dots[] = {".", "..", "..."};
-    if (bv::Label* label = loading) label->setText(loadingStr + dots[k]);
+    if (bv::Label* label = loading)
+        label->setText(loadingStr + dots[k]);
 }
 
 bv::Routine ScenesManager::StartLoad(std::string strSceneName) {
-    if (isLoaded) co_return;
+    if (isLoaded)
+        co_return;
     isLoaded = true;
     auto op = bv::Engine::current().scenes().loadSceneAsync(strSceneName, true);
-    while (!op->isDone()) co_await bv::NextFrame{};
-    if (PublicValue::SceneNumber == 2) co_await bv::WaitSeconds{1.5f};
+    while (!op->isDone())
+        co_await bv::NextFrame{};
+    if (PublicValue::SceneNumber == 2)
+        co_await bv::WaitSeconds{1.5f};
     // the target's help is optional: any failure to start it is ignored
     try {
         if (bv::GameObject* help = bv::GameObject::find("HelpManager")) {
@@ -61,7 +72,8 @@ bv::Routine ScenesManager::StartLoad(std::string strSceneName) {
         }
     } catch (...) {
     }
-    if (bv::GameObject* root = rootObj) bv::GameObject::destroy(root);
+    if (bv::GameObject* root = rootObj)
+        bv::GameObject::destroy(root);
     // the scene stays open after its screen is gone: the caption goes with the screen
     rootObj = nullptr;
     loading = nullptr;

@@ -10,8 +10,10 @@ namespace brimvale {
 
 class ManageDinos : public bv::Component {
 public:
-    std::vector<bv::GameObject*> Dinos = std::vector<bv::GameObject*>(brimvale::DinoSpeciesCount, nullptr);
-    std::vector<bv::Transform*> transformDinos = std::vector<bv::Transform*>(brimvale::DinoSpeciesCount, nullptr);
+    std::vector<bv::GameObject*> Dinos =
+        std::vector<bv::GameObject*>(brimvale::DinoSpeciesCount, nullptr);
+    std::vector<bv::Transform*> transformDinos =
+        std::vector<bv::Transform*>(brimvale::DinoSpeciesCount, nullptr);
 
     void start() override;
     void SetDinosTransform();

@@ -30,7 +30,8 @@ public:
     bool isMove = false;
     bool isAttack = false;
     bool isEat = false;
-    std::vector<bv::GameObject*> Dinos = std::vector<bv::GameObject*>(brimvale::DinoSpeciesCount, nullptr);
+    std::vector<bv::GameObject*> Dinos =
+        std::vector<bv::GameObject*>(brimvale::DinoSpeciesCount, nullptr);
     bv::GameObject* fightingBoard = nullptr;
     bv::GameObject* FightCamera = nullptr;
     bv::Vec3 positionCam{};

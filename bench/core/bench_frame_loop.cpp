@@ -16,14 +16,16 @@ struct Drifter : Component {
     float phase = 0;
     void update() override {
         phase += Time::deltaTime();
-        if (phase > 10.0f) phase = 0;
+        if (phase > 10.0f)
+            phase = 0;
     }
 };
 
 struct Sleeper : Component {};
 
 Routine sleepLong() {
-    for (;;) co_await WaitSeconds{1000.0f};
+    for (;;)
+        co_await WaitSeconds{1000.0f};
 }
 
 void BM_FrameWithUpdatingObjects(benchmark::State& state) {
@@ -32,7 +34,8 @@ void BM_FrameWithUpdatingObjects(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i)
         GameObject::create("Obj" + std::to_string(i))->addComponent<Drifter>();
     engine.step();
-    for (auto _ : state) engine.step();
+    for (auto _ : state)
+        engine.step();
     state.counters["objects"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_FrameWithUpdatingObjects)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -41,9 +44,11 @@ void BM_FrameWithWaitingRoutines(benchmark::State& state) {
     Engine engine;
     engine.scenes().createScene("Bench");
     Sleeper* host = GameObject::create("Host")->addComponent<Sleeper>();
-    for (int i = 0; i < state.range(0); ++i) host->startRoutine(sleepLong());
+    for (int i = 0; i < state.range(0); ++i)
+        host->startRoutine(sleepLong());
     engine.step();
-    for (auto _ : state) engine.step();
+    for (auto _ : state)
+        engine.step();
     state.counters["routines"] = static_cast<double>(engine.routines().count());
 }
 BENCHMARK(BM_FrameWithWaitingRoutines)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -54,11 +59,14 @@ void BM_FrameWithIdleObjects(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i)
         GameObject::create("Idle" + std::to_string(i))->addComponent<Sleeper>();
     engine.step();
-    for (auto _ : state) engine.step();
+    for (auto _ : state)
+        engine.step();
 }
 BENCHMARK(BM_FrameWithIdleObjects)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-Routine sleepFor(float seconds) { co_await WaitSeconds{seconds}; }
+Routine sleepFor(float seconds) {
+    co_await WaitSeconds{seconds};
+}
 
 // One frame in which `finishing` of 10,000 waiting routines end; the rest keep waiting.
 // (The goal is under 1 ms per 1,000 that finish.)
@@ -100,7 +108,8 @@ void BM_FrameThatDestroysObjects(benchmark::State& state) {
         }
         engine->step();
         state.ResumeTiming();
-        for (int i = 0; i < count; ++i) GameObject::destroy(objects[size_t(i) * 5]);
+        for (int i = 0; i < count; ++i)
+            GameObject::destroy(objects[size_t(i) * 5]);
         engine->step();
     }
     state.counters["left"] = double(engine->routines().count());

@@ -29,7 +29,10 @@ cv::Mat colorIn(const cv::Mat& page, std::mt19937& rng) {
     int count = cv::connectedComponents(white, labels, 4, CV_32S);
     std::vector<cv::Vec3b> palette(static_cast<size_t>(count));
     std::uniform_int_distribution<int> channel(60, 255), skip(0, 6);
-    for (auto& c : palette) c = skip(rng) == 0 ? cv::Vec3b(255, 255, 255) : cv::Vec3b(uchar(channel(rng)), uchar(channel(rng)), uchar(channel(rng)));
+    for (auto& c : palette)
+        c = skip(rng) == 0
+                ? cv::Vec3b(255, 255, 255)
+                : cv::Vec3b(uchar(channel(rng)), uchar(channel(rng)), uchar(channel(rng)));
     palette[0] = cv::Vec3b(255, 255, 255);
     cv::Mat out(page.size(), CV_8UC3);
     for (int y = 0; y < page.rows; ++y) {
@@ -37,7 +40,8 @@ cv::Mat colorIn(const cv::Mat& page, std::mt19937& rng) {
             int l = labels.at<int>(y, x);
             float ink = float(gray.at<uchar>(y, x)) / 255.0f;
             cv::Vec3b c = l > 0 ? palette[size_t(l)] : cv::Vec3b(255, 255, 255);
-            out.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(c[0] * ink), uchar(c[1] * ink), uchar(c[2] * ink));
+            out.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(uchar(c[0] * ink), uchar(c[1] * ink), uchar(c[2] * ink));
         }
     }
     return out;
@@ -58,10 +62,12 @@ cv::Mat photograph(const cv::Mat& img, std::mt19937& rng) {
     std::uniform_real_distribution<float> jitter(-0.06f, 0.06f);
     float w = float(img.cols), h = float(img.rows);
     std::vector<cv::Point2f> from{{0, 0}, {w, 0}, {w, h}, {0, h}}, to;
-    for (const auto& p : from) to.push_back({w * (0.1f + 0.8f * p.x / w + jitter(rng)), h * (0.1f + 0.8f * p.y / h + jitter(rng))});
+    for (const auto& p : from)
+        to.push_back(
+            {w * (0.1f + 0.8f * p.x / w + jitter(rng)), h * (0.1f + 0.8f * p.y / h + jitter(rng))});
     cv::Mat out;
-    cv::warpPerspective(img, out, cv::getPerspectiveTransform(from, to), img.size(), cv::INTER_LINEAR,
-                        cv::BORDER_CONSTANT, cv::Scalar(90, 110, 120));
+    cv::warpPerspective(img, out, cv::getPerspectiveTransform(from, to), img.size(),
+                        cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(90, 110, 120));
     return out;
 }
 
@@ -77,7 +83,9 @@ bool lineMode = false;
 Features detect(const cv::Ptr<cv::ORB>& orb, const cv::Mat& bgr) {
     cv::Mat gray;
     cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
-    if (lineMode) cv::adaptiveThreshold(gray, gray, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 31, 25);
+    if (lineMode)
+        cv::adaptiveThreshold(gray, gray, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 31,
+                              25);
     Features f;
     orb->detectAndCompute(gray, cv::noArray(), f.points, f.descriptors);
     return f;
@@ -88,8 +96,10 @@ int stableCount(const Features& clean, const Features& colored) {
     for (int i = 0; i < int(clean.points.size()); ++i) {
         for (int j = 0; j < int(colored.points.size()); ++j) {
             cv::Point2f d = clean.points[size_t(i)].pt - colored.points[size_t(j)].pt;
-            if (d.dot(d) > 9) continue;
-            if (cv::norm(clean.descriptors.row(i), colored.descriptors.row(j), cv::NORM_HAMMING) <= 64) {
+            if (d.dot(d) > 9)
+                continue;
+            if (cv::norm(clean.descriptors.row(i), colored.descriptors.row(j), cv::NORM_HAMMING) <=
+                64) {
                 ++stable;
                 break;
             }
@@ -99,7 +109,8 @@ int stableCount(const Features& clean, const Features& colored) {
 }
 
 int inliers(const Features& target, const Features& photo) {
-    if (target.descriptors.empty() || photo.descriptors.empty()) return 0;
+    if (target.descriptors.empty() || photo.descriptors.empty())
+        return 0;
     cv::BFMatcher matcher(cv::NORM_HAMMING);
     std::vector<std::vector<cv::DMatch>> knn;
     matcher.knnMatch(photo.descriptors, target.descriptors, knn, 2);
@@ -110,7 +121,8 @@ int inliers(const Features& target, const Features& photo) {
             b.push_back(photo.points[size_t(m[0].queryIdx)].pt);
         }
     }
-    if (a.size() < 8) return 0;
+    if (a.size() < 8)
+        return 0;
     cv::Mat mask;
     cv::Mat h = cv::findHomography(a, b, cv::RANSAC, 4.0, mask, 2000, 0.995);
     return h.empty() ? 0 : cv::countNonZero(mask);
@@ -121,9 +133,12 @@ int inliers(const Features& target, const Features& photo) {
 int main(int argc, char** argv) {
     int width = 1000, seeds = 2;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--width")) width = std::max(200, std::atoi(argv[i + 1]));
-        if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));
-        if (!std::strcmp(argv[i], "--lines")) lineMode = std::atoi(argv[i + 1]) != 0;
+        if (!std::strcmp(argv[i], "--width"))
+            width = std::max(200, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--seeds"))
+            seeds = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--lines"))
+            lineMode = std::atoi(argv[i + 1]) != 0;
     }
     const int n = bv::art::SpeciesCount;
     auto orb = cv::ORB::create(1500);
@@ -142,36 +157,44 @@ int main(int argc, char** argv) {
     }
     std::printf("page width %d px, ORB 1500, %d random colorings per page, %s\n\n", width, seeds,
                 lineMode ? "ink only (local threshold)" : "gray levels");
-    std::printf("%-22s %9s %9s %8s %11s %11s\n", "page", "keypoints", "stable", "stable%", "self inl.", "best other");
+    std::printf("%-22s %9s %9s %8s %11s %11s\n", "page", "keypoints", "stable", "stable%",
+                "self inl.", "best other");
     int worstSelf = 1 << 30, worstOther = 0;
     std::vector<std::vector<int>> matrix(size_t(n), std::vector<int>(size_t(n), 0));
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             int sum = 0;
-            for (const auto& p : photos[size_t(j)]) sum += inliers(targets[size_t(i)], p);
+            for (const auto& p : photos[size_t(j)])
+                sum += inliers(targets[size_t(i)], p);
             matrix[size_t(i)][size_t(j)] = sum / seeds;
         }
     }
     for (int i = 0; i < n; ++i) {
         int other = 0;
         for (int j = 0; j < n; ++j) {
-            if (j != i) other = std::max(other, matrix[size_t(i)][size_t(j)]);
+            if (j != i)
+                other = std::max(other, matrix[size_t(i)][size_t(j)]);
         }
         int self = matrix[size_t(i)][size_t(i)];
         worstSelf = std::min(worstSelf, self);
         worstOther = std::max(worstOther, other);
-        std::printf("%-22s %9zu %9.0f %7.0f%% %11d %11d\n", bv::art::speciesFileStem(i).c_str(), targets[size_t(i)].points.size(),
-                    stable[size_t(i)], 100.0 * stable[size_t(i)] / double(std::max<size_t>(1, targets[size_t(i)].points.size())),
+        std::printf("%-22s %9zu %9.0f %7.0f%% %11d %11d\n", bv::art::speciesFileStem(i).c_str(),
+                    targets[size_t(i)].points.size(), stable[size_t(i)],
+                    100.0 * stable[size_t(i)] /
+                        double(std::max<size_t>(1, targets[size_t(i)].points.size())),
                     self, other);
     }
     std::printf("\nmatch matrix (inliers; row = clean target, column = colored photo)\n    ");
-    for (int j = 0; j < n; ++j) std::printf("%5d", j);
+    for (int j = 0; j < n; ++j)
+        std::printf("%5d", j);
     std::printf("\n");
     for (int i = 0; i < n; ++i) {
         std::printf("%3d ", i);
-        for (int j = 0; j < n; ++j) std::printf("%5d", matrix[size_t(i)][size_t(j)]);
+        for (int j = 0; j < n; ++j)
+            std::printf("%5d", matrix[size_t(i)][size_t(j)]);
         std::printf("\n");
     }
-    std::printf("\nworst self match %d inliers, best match with another page %d inliers\n", worstSelf, worstOther);
+    std::printf("\nworst self match %d inliers, best match with another page %d inliers\n",
+                worstSelf, worstOther);
     return 0;
 }

@@ -1,6 +1,6 @@
+#include "content/pages/PageRenderer.h"
 #include "engine/model/GlbFile.h"
 #include "tools/models/ModelBuilder.h"
-#include "content/pages/PageRenderer.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -8,7 +8,8 @@
 namespace {
 
 void BM_DrawTargetPage(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(bv::pages::PageRenderer::render(int(state.range(0))).data);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bv::pages::PageRenderer::render(int(state.range(0))).data);
 }
 BENCHMARK(BM_DrawTargetPage)->Arg(0)->Arg(15)->Unit(benchmark::kMillisecond);
 

@@ -10,15 +10,15 @@
 
 namespace bv::pages {
 
-constexpr double OutlineWidth = 7.0;  // the silhouette: bold, survives any coloring
-constexpr double InnerWidth = 4.5;    // lines inside a shape
+constexpr double OutlineWidth = 7.0; // the silhouette: bold, survives any coloring
+constexpr double InnerWidth = 4.5;   // lines inside a shape
 constexpr double FineWidth = 3.5;
 
 void pathPolygon(cairo_t* cr, const std::vector<art::P2>& points);
 void pathPolyline(cairo_t* cr, const std::vector<art::P2>& points);
 void pathEllipse(cairo_t* cr, art::P2 center, double rx, double ry, double angle);
-void fillWhiteStroke(cairo_t* cr, double width);  // consumes the path
-void strokeBlack(cairo_t* cr, double width);      // consumes the path
+void fillWhiteStroke(cairo_t* cr, double width); // consumes the path
+void strokeBlack(cairo_t* cr, double width);     // consumes the path
 
 // Where the dinosaur is, on a coarse grid, so scenery never lands on it.
 class Occupancy {

@@ -1,9 +1,9 @@
 #include "content/pages/PagePrinter.h"
 
 #include "content/art/dinos/DinoShapes.h"
+#include "content/pages/PageRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/image/ImageCodec.h"
-#include "content/pages/PageRenderer.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -32,14 +32,17 @@ void drawOnSheet(cairo_t* cr, int index, double unitsPerMm) {
 
 bool PagePrinter::writePdf(const std::string& path) {
     double ptPerMm = 72.0 / MmPerInch;
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), A4LongMm * ptPerMm, A4ShortMm * ptPerMm);
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create(path.c_str(), A4LongMm * ptPerMm, A4ShortMm * ptPerMm);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        Log::info("pages: cannot write " + path + ": " + cairo_status_to_string(cairo_surface_status(surface)));
+        Log::info("pages: cannot write " + path + ": " +
+                  cairo_status_to_string(cairo_surface_status(surface)));
         cairo_surface_destroy(surface);
         return false;
     }
     // fixed metadata: the same pages make the same bytes
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Brimvale dinosaur coloring pages");
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
+                                   "Brimvale dinosaur coloring pages");
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Brimvale");
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "2024-01-01T00:00:00");
     cairo_t* cr = cairo_create(surface);
@@ -82,7 +85,8 @@ bool PagePrinter::writeTarget(int index, const std::string& path) {
     cv::Mat rgbView(page.rows, page.cols, CV_8UC3, rgb.pixels.data()); // converted in place
     cv::cvtColor(page, rgbView, cv::COLOR_BGR2RGB);
     const bool ok = savePngFile(path, rgb); // logs why it failed
-    if (!ok) Log::info("pages: cannot write " + path);
+    if (!ok)
+        Log::info("pages: cannot write " + path);
     return ok;
 }
 

@@ -13,8 +13,8 @@ public:
     static constexpr double PrintedWidthMm = 277.0;
 
     static bool writePdf(const std::string& path);
-    static bool writePrintPng(int index, const std::string& path);  // 3508 x 2480, A4 at 300 dpi
-    static bool writeTarget(int index, const std::string& path);    // 2000 x 1351
+    static bool writePrintPng(int index, const std::string& path); // 3508 x 2480, A4 at 300 dpi
+    static bool writeTarget(int index, const std::string& path);   // 2000 x 1351
 };
 
 } // namespace bv::pages

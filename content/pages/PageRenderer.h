@@ -15,8 +15,8 @@ class Mat;
 namespace bv::pages {
 
 enum class PageStyle : uint8_t {
-    LineArt,  // the page as printed
-    Regions,  // each part's drawing filled flat with its region color, no lines, no scenery
+    LineArt, // the page as printed
+    Regions, // each part's drawing filled flat with its region color, no lines, no scenery
 };
 
 class PageRenderer {

@@ -22,17 +22,21 @@ constexpr double GroundLine = art::GroundY;
 
 void pathPolygon(cairo_t* cr, const std::vector<P2>& points) {
     cairo_new_path(cr);
-    if (points.empty()) return;
+    if (points.empty())
+        return;
     cairo_move_to(cr, points[0].x, points[0].y);
-    for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        cairo_line_to(cr, points[i].x, points[i].y);
     cairo_close_path(cr);
 }
 
 void pathPolyline(cairo_t* cr, const std::vector<P2>& points) {
     cairo_new_path(cr);
-    if (points.empty()) return;
+    if (points.empty())
+        return;
     cairo_move_to(cr, points[0].x, points[0].y);
-    for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        cairo_line_to(cr, points[i].x, points[i].y);
 }
 
 void pathEllipse(cairo_t* cr, P2 center, double rx, double ry, double angle) {
@@ -63,7 +67,8 @@ bool Occupancy::freeRect(double x0, double y0, double x1, double y1) const {
     int r0 = std::max(0, int(y0 / Cell)), r1 = std::min(Rows - 1, int(y1 / Cell));
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            if (cells_[size_t(r * Cols + c)]) return false;
+            if (cells_[size_t(r * Cols + c)])
+                return false;
         }
     }
     return true;
@@ -73,7 +78,8 @@ void Occupancy::claim(double x0, double y0, double x1, double y1) {
     int c0 = std::max(0, int(x0 / Cell)), c1 = std::min(Cols - 1, int(x1 / Cell));
     int r0 = std::max(0, int(y0 / Cell)), r1 = std::min(Rows - 1, int(y1 / Cell));
     for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) mark(c, r);
+        for (int c = c0; c <= c1; ++c)
+            mark(c, r);
     }
 }
 
@@ -81,11 +87,13 @@ void Occupancy::dilate(int cells) {
     std::vector<uint8_t> out = cells_;
     for (int r = 0; r < Rows; ++r) {
         for (int c = 0; c < Cols; ++c) {
-            if (!cells_[size_t(r * Cols + c)]) continue;
+            if (!cells_[size_t(r * Cols + c)])
+                continue;
             for (int dr = -cells; dr <= cells; ++dr) {
                 for (int dc = -cells; dc <= cells; ++dc) {
                     int rr = r + dr, cc = c + dc;
-                    if (rr >= 0 && rr < Rows && cc >= 0 && cc < Cols) out[size_t(rr * Cols + cc)] = 1;
+                    if (rr >= 0 && rr < Rows && cc >= 0 && cc < Cols)
+                        out[size_t(rr * Cols + cc)] = 1;
                 }
             }
         }
@@ -95,13 +103,15 @@ void Occupancy::dilate(int cells) {
 
 namespace {
 
-void black(cairo_t* cr) { cairo_set_source_rgb(cr, 0, 0, 0); }
+void black(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+}
 
 // ---- scenery items: each draws around its anchor and stays inside its box ----
 
 struct Item {
-    double width, height;                                         // box, anchored bottom-centre
-    std::function<void(cairo_t*, double x, double y, ArtRandom&)> draw;  // x centre, y bottom
+    double width, height; // box, anchored bottom-centre
+    std::function<void(cairo_t*, double x, double y, ArtRandom&)> draw; // x centre, y bottom
     bool onGround;
 };
 
@@ -113,9 +123,12 @@ void drawSun(cairo_t* cr, double x, double y, ArtRandom& rng) {
         double a = (i + phase) * TwoPi / rays;
         double spread = 0.16;
         P2 c{float(x), float(cy)};
-        pathPolygon(cr, {c + P2{float(std::cos(a - spread) * (r + 12)), float(std::sin(a - spread) * (r + 12))},
-                         c + P2{float(std::cos(a) * (r + 48 + (i % 2) * 14)), float(std::sin(a) * (r + 48 + (i % 2) * 14))},
-                         c + P2{float(std::cos(a + spread) * (r + 12)), float(std::sin(a + spread) * (r + 12))}});
+        pathPolygon(cr, {c + P2{float(std::cos(a - spread) * (r + 12)),
+                                float(std::sin(a - spread) * (r + 12))},
+                         c + P2{float(std::cos(a) * (r + 48 + (i % 2) * 14)),
+                                float(std::sin(a) * (r + 48 + (i % 2) * 14))},
+                         c + P2{float(std::cos(a + spread) * (r + 12)),
+                                float(std::sin(a + spread) * (r + 12))}});
         fillWhiteStroke(cr, InnerWidth);
     }
     pathEllipse(cr, {float(x), float(cy)}, r, r, 0);
@@ -172,7 +185,8 @@ void drawPalm(cairo_t* cr, double x, double y, ArtRandom& rng) {
     pathPolygon(cr, trunk);
     fillWhiteStroke(cr, InnerWidth + 1);
     for (int i = 1; i < 10; ++i) {
-        pathPolyline(cr, {left[size_t(i)], lerp(left[size_t(i)], right[size_t(i)], 0.5f) + P2{0, 9}, right[size_t(i)]});
+        pathPolyline(cr, {left[size_t(i)], lerp(left[size_t(i)], right[size_t(i)], 0.5f) + P2{0, 9},
+                          right[size_t(i)]});
         strokeBlack(cr, FineWidth);
     }
     P2 top{float(x + bend), float(y - h)};
@@ -206,7 +220,9 @@ void drawFern(cairo_t* cr, double x, double y, ArtRandom& rng) {
             float leaf = 30.0f * (1.1f - k / 8.0f);
             for (int s : {-1, 1}) {
                 P2 q = p + side * (leaf * float(s)) + dir * (leaf * 0.5f);
-                pathPolygon(cr, art::smoothClosed({p, lerp(p, q, 0.5f) + dir * 7, q, lerp(p, q, 0.5f) - dir * 7}, 4));
+                pathPolygon(cr,
+                            art::smoothClosed(
+                                {p, lerp(p, q, 0.5f) + dir * 7, q, lerp(p, q, 0.5f) - dir * 7}, 4));
                 fillWhiteStroke(cr, FineWidth);
             }
         }
@@ -228,7 +244,9 @@ void drawRock(cairo_t* cr, double x, double y, ArtRandom& rng) {
     pathPolyline(cr, {c, c + P2{-18, 22}, c + P2{-6, 40}});
     strokeBlack(cr, FineWidth);
     for (int i = 0; i < 3; ++i) {
-        pathEllipse(cr, {float(x + rng.uniform(-w * 0.3f, w * 0.3f)), float(y - rng.uniform(10, h * 0.5f))}, 4, 4, 0);
+        pathEllipse(
+            cr, {float(x + rng.uniform(-w * 0.3f, w * 0.3f)), float(y - rng.uniform(10, h * 0.5f))},
+            4, 4, 0);
         black(cr);
         cairo_fill(cr);
     }
@@ -236,7 +254,8 @@ void drawRock(cairo_t* cr, double x, double y, ArtRandom& rng) {
 
 void drawFlower(cairo_t* cr, double x, double y, ArtRandom& rng) {
     double h = 70 + rng.uniform(0, 30);
-    pathPolyline(cr, {{float(x), float(y)}, {float(x + 6), float(y - h * 0.5)}, {float(x), float(y - h)}});
+    pathPolyline(
+        cr, {{float(x), float(y)}, {float(x + 6), float(y - h * 0.5)}, {float(x), float(y - h)}});
     strokeBlack(cr, InnerWidth);
     int petals = 5 + rng.below(3);
     for (int i = 0; i < petals; ++i) {
@@ -251,19 +270,26 @@ void drawFlower(cairo_t* cr, double x, double y, ArtRandom& rng) {
 
 void drawVolcano(cairo_t* cr, double x, double y, ArtRandom& rng) {
     double w = 360, h = 260;
-    pathPolygon(cr, {{float(x - w / 2), float(y)}, {float(x - 45), float(y - h)}, {float(x - 20), float(y - h + 14)},
-                     {float(x + 10), float(y - h)}, {float(x + 45), float(y - h)}, {float(x + w / 2), float(y)}});
+    pathPolygon(cr, {{float(x - w / 2), float(y)},
+                     {float(x - 45), float(y - h)},
+                     {float(x - 20), float(y - h + 14)},
+                     {float(x + 10), float(y - h)},
+                     {float(x + 45), float(y - h)},
+                     {float(x + w / 2), float(y)}});
     fillWhiteStroke(cr, OutlineWidth - 1);
     for (int i = 0; i < 3; ++i) {
         double dx = -30 + i * 30;
-        pathPolygon(cr, art::smoothClosed({{float(x + dx - 12), float(y - h + 4)}, {float(x + dx + 12), float(y - h + 4)},
+        pathPolygon(cr, art::smoothClosed({{float(x + dx - 12), float(y - h + 4)},
+                                           {float(x + dx + 12), float(y - h + 4)},
                                            {float(x + dx * 2.2 + 6), float(y - h + 90 + i * 25)},
-                                           {float(x + dx * 2.2 - 4), float(y - h + 100 + i * 25)}}, 4));
+                                           {float(x + dx * 2.2 - 4), float(y - h + 100 + i * 25)}},
+                                          4));
         fillWhiteStroke(cr, FineWidth);
     }
     for (int i = 0; i < 3; ++i) {
         double r = 26 + i * 9;
-        pathEllipse(cr, {float(x + rng.uniform(-20, 20) + i * 18), float(y - h - 40 - i * 55)}, r, r * 0.8, 0);
+        pathEllipse(cr, {float(x + rng.uniform(-20, 20) + i * 18), float(y - h - 40 - i * 55)}, r,
+                    r * 0.8, 0);
         fillWhiteStroke(cr, InnerWidth);
     }
 }
@@ -280,7 +306,9 @@ void drawBush(cairo_t* cr, double x, double y, ArtRandom& rng) {
     pathPolyline(cr, {{float(x - w / 2 - 6), float(y)}, {float(x + w / 2 + 6), float(y)}});
     strokeBlack(cr, InnerWidth);
     for (int i = 0; i < 4; ++i) {
-        pathEllipse(cr, {float(x + rng.uniform(-w * 0.3f, w * 0.3f)), float(y - rng.uniform(20, 60))}, 10, 10, 0);
+        pathEllipse(cr,
+                    {float(x + rng.uniform(-w * 0.3f, w * 0.3f)), float(y - rng.uniform(20, 60))},
+                    10, 10, 0);
         fillWhiteStroke(cr, FineWidth);
     }
 }
@@ -290,14 +318,16 @@ void drawTuft(cairo_t* cr, double x, double y, ArtRandom& rng) {
     for (int i = 0; i < blades; ++i) {
         double dx = (i - (blades - 1) / 2.0) * 9;
         double lean = rng.uniform(-14, 14);
-        pathPolygon(cr, {{float(x + dx - 5), float(y)}, {float(x + dx + lean), float(y - 34 - rng.uniform(0, 18))},
+        pathPolygon(cr, {{float(x + dx - 5), float(y)},
+                         {float(x + dx + lean), float(y - 34 - rng.uniform(0, 18))},
                          {float(x + dx + 5), float(y)}});
         fillWhiteStroke(cr, FineWidth);
     }
 }
 
 void drawPebble(cairo_t* cr, double x, double y, ArtRandom& rng) {
-    pathEllipse(cr, {float(x), float(y - 12)}, 16 + rng.uniform(0, 12), 9 + rng.uniform(0, 5), rng.uniform(-0.3f, 0.3f));
+    pathEllipse(cr, {float(x), float(y - 12)}, 16 + rng.uniform(0, 12), 9 + rng.uniform(0, 5),
+                rng.uniform(-0.3f, 0.3f));
     fillWhiteStroke(cr, FineWidth);
 }
 
@@ -307,7 +337,8 @@ bool tryPlace(cairo_t* cr, Occupancy& occ, const Item& item, double x, double y,
         y1 > art::PageHeight - FrameInner - 6) {
         return false;
     }
-    if (!occ.freeRect(x0, y0, x1, y1)) return false;
+    if (!occ.freeRect(x0, y0, x1, y1))
+        return false;
     occ.claim(x0, y0, x1, y1);
     item.draw(cr, x, y, rng);
     return true;
@@ -329,16 +360,21 @@ void glyph(cairo_t* cr, int kind, bool filled, double size) {
     double r = size / 2;
     cairo_new_path(cr);
     switch (kind) {
-    case 0: {  // star
+    case 0: { // star
         for (int i = 0; i < 10; ++i) {
             double a = -1.5708 + i * TwoPi / 10, rr = i % 2 ? r * 0.45 : r;
-            if (i == 0) cairo_move_to(cr, std::cos(a) * rr, std::sin(a) * rr);
-            else cairo_line_to(cr, std::cos(a) * rr, std::sin(a) * rr);
+            if (i == 0)
+                cairo_move_to(cr, std::cos(a) * rr, std::sin(a) * rr);
+            else
+                cairo_line_to(cr, std::cos(a) * rr, std::sin(a) * rr);
         }
         cairo_close_path(cr);
         break;
     }
-    case 1: cairo_arc(cr, 0, 0, r * 0.8, 0, TwoPi); cairo_close_path(cr); break;
+    case 1:
+        cairo_arc(cr, 0, 0, r * 0.8, 0, TwoPi);
+        cairo_close_path(cr);
+        break;
     case 2:
         cairo_move_to(cr, 0, -r);
         cairo_line_to(cr, r * 0.9, r * 0.7);
@@ -352,13 +388,13 @@ void glyph(cairo_t* cr, int kind, bool filled, double size) {
         cairo_line_to(cr, -r * 0.7, 0);
         cairo_close_path(cr);
         break;
-    case 4:  // leaf
+    case 4: // leaf
         cairo_move_to(cr, 0, -r);
         cairo_curve_to(cr, r * 0.9, -r * 0.3, r * 0.6, r * 0.6, 0, r);
         cairo_curve_to(cr, -r * 0.6, r * 0.6, -r * 0.9, -r * 0.3, 0, -r);
         cairo_close_path(cr);
         break;
-    case 5:  // three-toed footprint
+    case 5: // three-toed footprint
         for (int t = -1; t <= 1; ++t) {
             cairo_new_sub_path(cr);
             cairo_save(cr);
@@ -371,7 +407,7 @@ void glyph(cairo_t* cr, int kind, bool filled, double size) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, 0, r * 0.35, r * 0.38, 0, TwoPi);
         break;
-    case 6:  // bone
+    case 6: // bone
         cairo_rectangle(cr, -r * 0.6, -r * 0.15, r * 1.2, r * 0.3);
         for (int sx : {-1, 1}) {
             for (int sy : {-1, 1}) {
@@ -380,7 +416,7 @@ void glyph(cairo_t* cr, int kind, bool filled, double size) {
             }
         }
         break;
-    case 7:  // heart
+    case 7: // heart
         cairo_move_to(cr, 0, r * 0.9);
         cairo_curve_to(cr, -r * 1.3, 0, -r * 0.6, -r * 1.1, 0, -r * 0.35);
         cairo_curve_to(cr, r * 0.6, -r * 1.1, r * 1.3, 0, 0, r * 0.9);
@@ -389,17 +425,17 @@ void glyph(cairo_t* cr, int kind, bool filled, double size) {
     case 8:
         cairo_rectangle(cr, -r * 0.7, -r * 0.7, r * 1.4, r * 1.4);
         break;
-    case 9:  // egg
+    case 9: // egg
         cairo_save(cr);
         cairo_scale(cr, r * 0.62, r * 0.85);
         cairo_arc(cr, 0, 0, 1, 0, TwoPi);
         cairo_restore(cr);
         break;
-    case 10:  // plus
+    case 10: // plus
         cairo_rectangle(cr, -r * 0.22, -r * 0.8, r * 0.44, r * 1.6);
         cairo_rectangle(cr, -r * 0.8, -r * 0.22, r * 1.6, r * 0.44);
         break;
-    default:  // crescent
+    default: // crescent
         cairo_arc(cr, 0, 0, r * 0.8, 0.6, TwoPi - 0.6);
         cairo_arc_negative(cr, r * 0.35, 0, r * 0.55, TwoPi - 1.1, 1.1);
         cairo_close_path(cr);
@@ -434,25 +470,32 @@ void drawScenery(cairo_t* cr, const art::Species& s, Occupancy& occupied) {
     double groundY = GroundLine + 4;
     drawGroundLine(cr, rng);
 
-    std::vector<Item> sky{{250, 260, drawSun, false}, {230, 110, drawCloud, false}, {230, 110, drawCloud, false}};
+    std::vector<Item> sky{
+        {250, 260, drawSun, false}, {230, 110, drawCloud, false}, {230, 110, drawCloud, false}};
     for (const auto& item : sky) {
         for (int attempt = 0; attempt < 60; ++attempt) {
-            double x = rng.uniform(float(FrameInner + item.width / 2), float(art::PageWidth - FrameInner - item.width / 2));
+            double x = rng.uniform(float(FrameInner + item.width / 2),
+                                   float(art::PageWidth - FrameInner - item.width / 2));
             double y = rng.uniform(float(FrameInner + item.height + 10), 520.0f);
-            if (tryPlace(cr, occupied, item, x, y, rng)) break;
+            if (tryPlace(cr, occupied, item, x, y, rng))
+                break;
         }
     }
 
-    std::vector<Item> tall{{380, 380, drawVolcano, true}, {330, 420, drawPalm, true}, {300, 180, drawFern, true},
-                           {200, 150, drawBush, true},    {150, 100, drawRock, true}, {70, 120, drawFlower, true},
-                           {300, 180, drawFern, true},    {150, 100, drawRock, true}, {70, 120, drawFlower, true},
-                           {200, 150, drawBush, true},    {70, 120, drawFlower, true}};
+    std::vector<Item> tall{
+        {380, 380, drawVolcano, true}, {330, 420, drawPalm, true}, {300, 180, drawFern, true},
+        {200, 150, drawBush, true},    {150, 100, drawRock, true}, {70, 120, drawFlower, true},
+        {300, 180, drawFern, true},    {150, 100, drawRock, true}, {70, 120, drawFlower, true},
+        {200, 150, drawBush, true},    {70, 120, drawFlower, true}};
     // a per-page choice and order of plants, so no two pages share their scenery
-    for (size_t i = tall.size(); i > 1; --i) std::swap(tall[i - 1], tall[size_t(rng.below(int(i)))]);
+    for (size_t i = tall.size(); i > 1; --i)
+        std::swap(tall[i - 1], tall[size_t(rng.below(int(i)))]);
     for (const auto& item : tall) {
         for (int attempt = 0; attempt < 40; ++attempt) {
-            double x = rng.uniform(float(FrameInner + item.width / 2), float(art::PageWidth - FrameInner - item.width / 2));
-            if (tryPlace(cr, occupied, item, x, groundY, rng)) break;
+            double x = rng.uniform(float(FrameInner + item.width / 2),
+                                   float(art::PageWidth - FrameInner - item.width / 2));
+            if (tryPlace(cr, occupied, item, x, groundY, rng))
+                break;
         }
     }
 
@@ -514,8 +557,8 @@ void drawFrame(cairo_t* cr, const art::Species& s) {
     row({float(mid), c}, {float(mid), a});
 
     std::string number = std::to_string(s.index + 1);
-    for (P2 corner : {P2{float(mid), float(mid)}, P2{float(w - mid), float(mid)}, P2{float(mid), float(h - mid)},
-                      P2{float(w - mid), float(h - mid)}}) {
+    for (P2 corner : {P2{float(mid), float(mid)}, P2{float(w - mid), float(mid)},
+                      P2{float(mid), float(h - mid)}, P2{float(w - mid), float(h - mid)}}) {
         badge(cr, corner.x, corner.y, number);
     }
 }
@@ -533,7 +576,8 @@ void drawTitle(cairo_t* cr, const art::Species& s, Occupancy& occupied) {
     }
     double ribbonW = ext.width + 120, ribbonH = size * 1.25;
     double top = FrameInner + 22;
-    double candidates[] = {art::PageWidth / 2, FrameInner + 30 + ribbonW / 2, art::PageWidth - FrameInner - 30 - ribbonW / 2};
+    double candidates[] = {art::PageWidth / 2, FrameInner + 30 + ribbonW / 2,
+                           art::PageWidth - FrameInner - 30 - ribbonW / 2};
     double cx = candidates[0];
     for (double x : candidates) {
         if (occupied.freeRect(x - ribbonW / 2, top, x + ribbonW / 2, top + ribbonH)) {
@@ -543,11 +587,16 @@ void drawTitle(cairo_t* cr, const art::Species& s, Occupancy& occupied) {
     }
     occupied.claim(cx - ribbonW / 2 - 20, top - 10, cx + ribbonW / 2 + 20, top + ribbonH + 10);
     double x0 = cx - ribbonW / 2, x1 = cx + ribbonW / 2, y0 = top, y1 = top + ribbonH, notch = 34;
-    pathPolygon(cr, {{float(x0 - notch), float(y0)}, {float(x1 + notch), float(y0)}, {float(x1), float((y0 + y1) / 2)},
-                     {float(x1 + notch), float(y1)}, {float(x0 - notch), float(y1)}, {float(x0), float((y0 + y1) / 2)}});
+    pathPolygon(cr, {{float(x0 - notch), float(y0)},
+                     {float(x1 + notch), float(y0)},
+                     {float(x1), float((y0 + y1) / 2)},
+                     {float(x1 + notch), float(y1)},
+                     {float(x0 - notch), float(y1)},
+                     {float(x0), float((y0 + y1) / 2)}});
     fillWhiteStroke(cr, OutlineWidth);
     cairo_new_path(cr);
-    cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, (y0 + y1) / 2 - ext.height / 2 - ext.y_bearing);
+    cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing,
+                  (y0 + y1) / 2 - ext.height / 2 - ext.y_bearing);
     cairo_text_path(cr, s.name.c_str());
     fillWhiteStroke(cr, InnerWidth + 0.5);
 }

@@ -278,8 +278,8 @@ struct ArSystem::Impl {
     // targets
     std::vector<LoadedDataset> datasets;
     std::map<std::string, int> datasetByFile; // -1: refused
-    Ref<ImageTargetBehaviour> tracked; // null once it is destroyed
-    bool announced = false; // found has been delivered for `tracked`
+    Ref<ImageTargetBehaviour> tracked;        // null once it is destroyed
+    bool announced = false;                   // found has been delivered for `tracked`
     cv::Matx33d homography;
     cv::Size pageImage;
     bool observed = false; // the tracker saw `tracked` in the latest results

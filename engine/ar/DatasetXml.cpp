@@ -24,13 +24,15 @@ bool parseInt(const char* text, int& value) {
     return ec == std::errc() && p == end && p != text;
 }
 
-bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+bool blank(std::string_view s) {
+    return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 // What the parser stopped at, in our words, with the line it is on. A fault at the very end
 // of the text means the file was cut short.
 std::string parseFault(const std::string& text, const pugi::xml_parse_result& result) {
-    const size_t at = std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)),
-                               text.size());
+    const size_t at =
+        std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), text.size());
     const bool atEnd = at + 1 >= text.size() || blank(std::string_view(text).substr(at + 1));
     std::string what;
     switch (result.status) {
@@ -79,7 +81,8 @@ bool attributesUnique(const pugi::xml_node& node, std::string& error) {
     std::set<std::string_view> seen;
     for (const pugi::xml_attribute& a : node.attributes()) {
         if (!seen.insert(a.name()).second) {
-            error = "attribute " + std::string(a.name()) + " appears twice in <" + node.name() + ">";
+            error =
+                "attribute " + std::string(a.name()) + " appears twice in <" + node.name() + ">";
             return false;
         }
     }
@@ -170,9 +173,8 @@ bool parseXml(const std::string& text, std::vector<XmlTarget>& targets, std::str
     pugi::xml_document doc;
     // a fragment keeps text at the top level, which a page list must not have; entities other
     // than the five predefined ones and character references are never expanded
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment,
-                        pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
     const auto isElement = [](const pugi::xml_node& n) { return n.type() == pugi::node_element; };
     const auto notADataset = [](const pugi::xml_node& n) {
         return "not a page dataset (root element <" + std::string(n.name()) + ">)";

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/InstanceList.h"
 
 namespace bv {
 

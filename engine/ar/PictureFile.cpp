@@ -34,14 +34,16 @@ bool withinLimits(int w, int h) {
 bool readCameraPicture(const std::string& path, cv::Mat& bgr, std::string& why) {
     bgr.release();
     std::vector<uint8_t> bytes;
-    if (!readFileLimited(path, MaxPictureFileBytes, bytes, why)) return false;
+    if (!readFileLimited(path, MaxPictureFileBytes, bytes, why))
+        return false;
     int w = 0, h = 0;
     if (peekImageSize(bytes.data(), bytes.size(), w, h) && !withinLimits(w, h)) {
         why = sizeError(w, h);
         return false;
     }
     Image picture;
-    if (!decodeImage(bytes.data(), bytes.size(), picture, CameraPictureLimits, why)) return false;
+    if (!decodeImage(bytes.data(), bytes.size(), picture, CameraPictureLimits, why))
+        return false;
     const cv::Mat view(picture.height, picture.width, picture.channels == 4 ? CV_8UC4 : CV_8UC3,
                        picture.pixels.data());
     cv::cvtColor(view, bgr, picture.channels == 4 ? cv::COLOR_RGBA2BGR : cv::COLOR_RGB2BGR);

@@ -1,6 +1,5 @@
 #include "engine/assets/SceneLoader.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/AssetMounts.h"
@@ -37,18 +36,25 @@ public:
 
     GameObject* resolveObject(const std::string& path) override {
         std::string p = path;
-        if (!p.empty() && p.front() == '/') p.erase(0, 1);
+        if (!p.empty() && p.front() == '/')
+            p.erase(0, 1);
         size_t slash = p.find('/');
         std::string rootName = p.substr(0, slash);
         for (GameObject* root : roots_) {
-            if (root->name() != rootName) continue;
-            if (slash == std::string::npos) return root;
-            if (Transform* t = root->transform().find(p.substr(slash + 1))) return &t->gameObject();
+            if (root->name() != rootName)
+                continue;
+            if (slash == std::string::npos)
+                return root;
+            if (Transform* t = root->transform().find(p.substr(slash + 1)))
+                return &t->gameObject();
         }
         for (GameObject* root : scene_.rootObjects()) {
-            if (root->name() != rootName) continue;
-            if (slash == std::string::npos) return root;
-            if (Transform* t = root->transform().find(p.substr(slash + 1))) return &t->gameObject();
+            if (root->name() != rootName)
+                continue;
+            if (slash == std::string::npos)
+                return root;
+            if (Transform* t = root->transform().find(p.substr(slash + 1)))
+                return &t->gameObject();
         }
         // objects of other open scenes (the loader object that survives openings)
         return GameObject::find(path);
@@ -57,14 +63,14 @@ public:
     void defer(std::function<void()> fixup) override { fixups_.push_back(std::move(fixup)); }
 
     void error(const std::string& where, const std::string& message) override {
-        if (!failed_) Log::info(source_ + ": " + (where.empty() ? "/" : where) + ": " + message);
+        if (!failed_)
+            Log::info(source_ + ": " + (where.empty() ? "/" : where) + ": " + message);
         failed_ = true;
     }
 
     bool failed() const { return failed_; }
 
-    GameObject* buildObject(const json& j, const std::string& where, Transform* parent,
-                            int depth) {
+    GameObject* buildObject(const json& j, const std::string& where, Transform* parent, int depth) {
         if (depth > 64) {
             error(where, "objects nested too deeply");
             return nullptr;
@@ -93,7 +99,8 @@ public:
             obj = buildObject(tdoc, where + "/template", parent, depth + 1);
             --templateDepth_;
             source_ = savedSource;
-            if (!obj) return nullptr;
+            if (!obj)
+                return nullptr;
         } else {
             std::string name = "GameObject";
             if (auto n = j.find("name"); n != j.end()) {
@@ -114,27 +121,36 @@ public:
             const json& v = it.value();
             std::string at = where + "/" + key;
             pointer = at;
-            if (key == "template" || key == "components" || key == "children") continue;
+            if (key == "template" || key == "components" || key == "children")
+                continue;
             if (key == "name") {
-                if (!v.is_string()) return error(at, "expected a string"), nullptr;
+                if (!v.is_string())
+                    return error(at, "expected a string"), nullptr;
                 obj->setName(v.get<std::string>());
             } else if (key == "tag") {
-                if (!v.is_string()) return error(at, "expected a string"), nullptr;
+                if (!v.is_string())
+                    return error(at, "expected a string"), nullptr;
                 obj->setTag(v.get<std::string>());
             } else if (key == "layer") {
-                if (!v.is_number_integer()) return error(at, "expected an integer"), nullptr;
+                if (!v.is_number_integer())
+                    return error(at, "expected an integer"), nullptr;
                 obj->setLayer(v.get<int>());
             } else if (key == "active") {
-                if (!v.is_boolean()) return error(at, "expected a boolean"), nullptr;
+                if (!v.is_boolean())
+                    return error(at, "expected a boolean"), nullptr;
                 obj->setActive(v.get<bool>());
             } else if (key == "position" || key == "scale") {
                 Vec3 p;
-                if (!FieldCodec<Vec3>::read(v, p, *this)) return nullptr;
-                if (key == "position") obj->transform().setLocalPosition(p);
-                else obj->transform().setLocalScale(p);
+                if (!FieldCodec<Vec3>::read(v, p, *this))
+                    return nullptr;
+                if (key == "position")
+                    obj->transform().setLocalPosition(p);
+                else
+                    obj->transform().setLocalScale(p);
             } else if (key == "rotation") {
                 Quat q;
-                if (!FieldCodec<Quat>::read(v, q, *this)) return nullptr;
+                if (!FieldCodec<Quat>::read(v, q, *this))
+                    return nullptr;
                 obj->transform().setLocalRotation(q);
             } else if (key != "comment") {
                 error(at, "unknown object property '" + key + "'");
@@ -142,13 +158,15 @@ public:
             }
         }
         if (auto cs = j.find("components"); cs != j.end()) {
-            if (!cs->is_array()) return error(where + "/components", "expected a list"), nullptr;
+            if (!cs->is_array())
+                return error(where + "/components", "expected a list"), nullptr;
             for (size_t i = 0; i < cs->size(); ++i)
                 if (!buildComponent(*obj, (*cs)[i], where + "/components/" + std::to_string(i)))
                     return nullptr;
         }
         if (auto ch = j.find("children"); ch != j.end()) {
-            if (!ch->is_array()) return error(where + "/children", "expected a list"), nullptr;
+            if (!ch->is_array())
+                return error(where + "/children", "expected a list"), nullptr;
             for (size_t i = 0; i < ch->size(); ++i)
                 if (!buildObject((*ch)[i], where + "/children/" + std::to_string(i),
                                  &obj->transform(), depth + 1))
@@ -171,14 +189,18 @@ public:
         // a template's component of the same type is overridden, not duplicated
         Component* c = nullptr;
         for (auto& existing : obj.components())
-            if (TypeRegistry::instance().of(*existing) == info) c = existing.get();
-        if (!c) c = obj.addComponent(info->create(), info->hookFlags);
+            if (TypeRegistry::instance().of(*existing) == info)
+                c = existing.get();
+        if (!c)
+            c = obj.addComponent(info->create(), info->hookFlags);
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
-            if (key == "type" || key == "comment") continue;
+            if (key == "type" || key == "comment")
+                continue;
             pointer = where + "/" + key;
             if (key == "enabled") {
-                if (!it->is_boolean()) return error(pointer, "expected a boolean"), false;
+                if (!it->is_boolean())
+                    return error(pointer, "expected a boolean"), false;
                 c->setEnabled(it->get<bool>());
                 continue;
             }
@@ -188,7 +210,8 @@ public:
                 return false;
             }
             if (!f->read(*c, *it, *this) || failed_) {
-                if (!failed_) error(pointer, "bad value");
+                if (!failed_)
+                    error(pointer, "bad value");
                 return false;
             }
         }
@@ -197,7 +220,8 @@ public:
 
     bool finish() {
         // fixups may add more (nested lists of references)
-        for (size_t i = 0; i < fixups_.size() && !failed_; ++i) fixups_[i]();
+        for (size_t i = 0; i < fixups_.size() && !failed_; ++i)
+            fixups_[i]();
         fixups_.clear();
         return !failed_;
     }
@@ -222,9 +246,11 @@ void discard(Scene& scene, const std::vector<GameObject*>& roots) {
             GameObject* g = stack.back();
             stack.pop_back();
             all.push_back(g);
-            for (Transform* c : g->transform().children()) stack.push_back(&c->gameObject());
+            for (Transform* c : g->transform().children())
+                stack.push_back(&c->gameObject());
         }
-        for (auto it = all.rbegin(); it != all.rend(); ++it) scene.release(*it).reset();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            scene.release(*it).reset();
     }
 }
 
@@ -232,13 +258,15 @@ void discard(Scene& scene, const std::vector<GameObject*>& roots) {
 
 std::string SceneLoader::scenePath(const std::string& sceneName) {
     std::string mounted = AssetMounts::find("scenes/" + sceneName + ".json");
-    if (!mounted.empty()) return mounted;
+    if (!mounted.empty())
+        return mounted;
     return Paths::join(Paths::join(Paths::assetDir(), "scenes"), sceneName + ".json");
 }
 
 std::string SceneLoader::templatePath(const std::string& templateName) {
     std::string mounted = AssetMounts::find("templates/" + templateName + ".json");
-    if (!mounted.empty()) return mounted;
+    if (!mounted.empty())
+        return mounted;
     return Paths::join(Paths::join(Paths::assetDir(), "templates"), templateName + ".json");
 }
 
@@ -271,7 +299,8 @@ bool SceneLoader::buildFromJson(Scene& scene, const json& doc, const std::string
     for (size_t i = 0; i < objs.size() && ok; ++i)
         ok = b.buildObject(objs[i], "/objects/" + std::to_string(i), nullptr, 0) != nullptr;
     ok = ok && b.finish();
-    if (!ok) discard(scene, b.roots());
+    if (!ok)
+        discard(scene, b.roots());
     e.endActivationBatch();
     return ok;
 }
@@ -286,14 +315,16 @@ GameObject* SceneLoader::instantiate(const std::string& templateName, Transform*
     }
     Engine& e = Engine::current();
     Scene* scene = parent ? parent->gameObject().scene() : e.scenes().activeScene();
-    if (!scene) scene = e.scenes().createScene("Untitled");
+    if (!scene)
+        scene = e.scenes().createScene("Untitled");
     Builder b(*scene, path);
     e.beginActivationBatch();
     GameObject* obj = b.buildObject(doc, "", parent, 0);
     bool ok = obj && b.finish();
     if (!ok) {
         if (obj) {
-            if (parent) obj->transform().setParent(nullptr, false);
+            if (parent)
+                obj->transform().setParent(nullptr, false);
             discard(*scene, {obj});
         }
         obj = nullptr;

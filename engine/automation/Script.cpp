@@ -98,7 +98,8 @@ bool isHugeInteger(std::string_view w) {
     long long ignored = 0;
     const char* end = w.data() + w.size();
     auto [p, ec] = std::from_chars(w.data(), end, ignored);
-    if (p == end && ec == std::errc()) return ignored > MaxCount;
+    if (p == end && ec == std::errc())
+        return ignored > MaxCount;
     return ec == std::errc::result_out_of_range && p == end && !w.empty() && w[0] != '-';
 }
 
@@ -154,8 +155,8 @@ std::string readArguments(const Syntax& syn, std::string_view rest, ScriptStep& 
         case Arg::Count: {
             int least = syn.kind == StepKind::Frames ? 0 : 1;
             if (isHugeInteger(w[i]))
-                return join({what, " ", given, " is too large (at most ",
-                             std::to_string(MaxCount), ")"});
+                return join(
+                    {what, " ", given, " is too large (at most ", std::to_string(MaxCount), ")"});
             if (!parseInt(w[i], n) || n < least)
                 return join({what, " must be a whole number of at least ", least ? "1" : "0",
                              ", got ", given});
@@ -187,7 +188,8 @@ std::optional<Script> Script::parse(std::string_view text, const std::string& fi
     Script script;
     script.fileName_ = fileName;
     // editors on some systems start a UTF-8 file with a byte-order mark
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     int lineNumber = 0;
     size_t pos = 0;
     while (pos <= text.size()) {

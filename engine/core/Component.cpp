@@ -6,20 +6,27 @@
 namespace bv {
 
 Component::~Component() {
-    if (Engine* e = Engine::tryCurrent()) e->routines().stopAll(this);
+    if (Engine* e = Engine::tryCurrent())
+        e->routines().stopAll(this);
 }
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::name() const { return owner_->name(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+const std::string& Component::name() const {
+    return owner_->name();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
 }
 
 void Component::setEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
-    if (!owner_) return;
+    if (!owner_)
+        return;
     if (enabled) {
         owner_->enableComponent(this);
     } else if (live_) {
@@ -32,13 +39,18 @@ void Component::setEnabled(bool enabled) {
 }
 
 RoutineId Component::startRoutine(Routine routine) {
-    if (!owner_ || destroyed_ || !owner_->activeInHierarchy()) return 0;
+    if (!owner_ || destroyed_ || !owner_->activeInHierarchy())
+        return 0;
     return Engine::current().routines().start(this, std::move(routine));
 }
 
-void Component::stopRoutine(RoutineId id) { Engine::current().routines().stop(id); }
+void Component::stopRoutine(RoutineId id) {
+    Engine::current().routines().stop(id);
+}
 
-void Component::stopAllRoutines() { Engine::current().routines().stopAll(this); }
+void Component::stopAllRoutines() {
+    Engine::current().routines().stopAll(this);
+}
 
 std::string_view Component::typeName() const {
     const TypeInfo* t = TypeRegistry::instance().of(*this);

@@ -26,7 +26,7 @@ enum HookFlags : unsigned {
 
 // A press released on the object it began on (or a UI element's click).
 struct PointerEvent {
-    Vec2 position;      // pixels, origin bottom-left
+    Vec2 position; // pixels, origin bottom-left
     int pointerId = 0;
     GameObject* target = nullptr;
 };
@@ -80,15 +80,15 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;        // onEnable called and onDisable not yet
+    bool live_ = false; // onEnable called and onDisable not yet
     bool destroyed_ = false;
     int updateSlot_ = -1, lateSlot_ = -1, fixedSlot_ = -1;
 };
 
-template <class T>
-constexpr unsigned hookFlagsOf() {
+template <class T> constexpr unsigned hookFlagsOf() {
     unsigned f = 0;
-    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) f |= HookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>)
+        f |= HookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>)
         f |= HookLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>)
@@ -101,7 +101,9 @@ constexpr unsigned hookFlagsOf() {
 #include "engine/core/GameObject.h"
 
 namespace bv {
-template <class T> T* Component::getComponent() const { return owner_->getComponent<T>(); }
+template <class T> T* Component::getComponent() const {
+    return owner_->getComponent<T>();
+}
 template <class T> T* Component::getComponentInChildren(bool includeInactive) const {
     return owner_->getComponentInChildren<T>(includeInactive);
 }

@@ -20,9 +20,9 @@
 namespace bv {
 
 struct EngineConfig {
-    bool fixedFrameTime = true;       // deterministic: every frame advances frameTime
+    bool fixedFrameTime = true; // deterministic: every frame advances frameTime
     float frameTime = 1.0f / 60.0f;
-    float maxDeltaTime = 0.1f;        // real-time mode clamps long frames
+    float maxDeltaTime = 0.1f; // real-time mode clamps long frames
 };
 
 class Engine {
@@ -50,8 +50,8 @@ public:
         return it == subsystemsByType_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
-    void step();                    // one frame
-    void run(long long maxFrames);  // until quit() or maxFrames (< 0: no limit)
+    void step();                   // one frame
+    void run(long long maxFrames); // until quit() or maxFrames (< 0: no limit)
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 

@@ -8,8 +8,7 @@
 
 namespace bv {
 
-template <class... Args>
-class Event {
+template <class... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
     using Id = int;
@@ -32,7 +31,8 @@ public:
     }
 
     void clear() {
-        for (auto& e : *handlers_) *e.handler = nullptr;
+        for (auto& e : *handlers_)
+            *e.handler = nullptr;
         handlers_->clear();
     }
 
@@ -41,7 +41,8 @@ public:
     void operator()(Args... args) const {
         auto snapshot = *handlers_;
         for (auto& e : snapshot) {
-            if (*e.handler) (*e.handler)(args...);
+            if (*e.handler)
+                (*e.handler)(args...);
         }
     }
 

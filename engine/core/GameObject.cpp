@@ -17,19 +17,23 @@ GameObject::~GameObject() = default;
 
 GameObject* GameObject::create(std::string name, Scene* scene) {
     Engine& e = Engine::current();
-    if (!scene) scene = e.scenes().activeScene();
-    if (!scene) scene = e.scenes().createScene("Untitled");
+    if (!scene)
+        scene = e.scenes().activeScene();
+    if (!scene)
+        scene = e.scenes().createScene("Untitled");
     return scene->adopt(std::make_unique<GameObject>(std::move(name), scene));
 }
 
 GameObject* GameObject::create(std::string name, Transform* parent) {
     GameObject* obj = create(std::move(name), parent ? parent->gameObject().scene() : nullptr);
-    if (parent) obj->transform().setParent(parent, false);
+    if (parent)
+        obj->transform().setParent(parent, false);
     return obj;
 }
 
 void GameObject::destroy(GameObject* obj) {
-    if (!obj || obj->destroyed_) return;
+    if (!obj || obj->destroyed_)
+        return;
     obj->markDestroyed();
     Engine::current().queueDestroy(obj);
 }
@@ -42,24 +46,30 @@ std::vector<GameObject*> GameObject::findWithTag(std::string_view tag) {
     std::vector<GameObject*> out;
     for (Scene* s : Engine::current().scenes().scenes())
         for (auto& o : s->objects())
-            if (!o->destroyed_ && o->tag_ == tag && o->activeInHierarchy()) out.push_back(o.get());
+            if (!o->destroyed_ && o->tag_ == tag && o->activeInHierarchy())
+                out.push_back(o.get());
     return out;
 }
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
+        if (!t->gameObject().activeSelf_)
+            return false;
     return true;
 }
 
-bool GameObject::isGone(const Component* c) { return c->destroyed_; }
+bool GameObject::isGone(const Component* c) {
+    return c->destroyed_;
+}
 
 void GameObject::setActive(bool active) {
-    if (active == activeSelf_ || destroyed_) return;
+    if (active == activeSelf_ || destroyed_)
+        return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
     bool now = activeInHierarchy();
-    if (was != now) propagateActive(now);
+    if (was != now)
+        propagateActive(now);
 }
 
 void GameObject::onParentChanged(bool wasActive) {
@@ -73,7 +83,8 @@ void GameObject::onParentChanged(bool wasActive) {
             GameObject* g = stack.back();
             stack.pop_back();
             subtree.push_back(g);
-            for (Transform* c : g->transform_.children()) stack.push_back(&c->gameObject());
+            for (Transform* c : g->transform_.children())
+                stack.push_back(&c->gameObject());
         }
         for (GameObject* g : subtree) {
             auto owned = g->scene_->release(g);
@@ -82,30 +93,35 @@ void GameObject::onParentChanged(bool wasActive) {
         }
     }
     bool now = activeInHierarchy();
-    if (wasActive != now && !destroyed_) propagateActive(now);
+    if (wasActive != now && !destroyed_)
+        propagateActive(now);
 }
 
 void GameObject::propagateActive(bool nowActive) {
     // snapshot: handlers may add components or children
     std::vector<Component*> comps;
     comps.reserve(components_.size());
-    for (auto& c : components_) comps.push_back(c.get());
+    for (auto& c : components_)
+        comps.push_back(c.get());
     for (Component* c : comps) {
         if (nowActive)
             enableComponent(c);
         else
             disableComponent(c);
-        if (activeInHierarchy() != nowActive) return;   // a handler flipped us again
+        if (activeInHierarchy() != nowActive)
+            return; // a handler flipped us again
     }
     std::vector<Transform*> kids = transform_.children();
     for (Transform* t : kids) {
         GameObject& g = t->gameObject();
-        if (g.activeSelf_ && !g.destroyed_) g.propagateActive(nowActive);
+        if (g.activeSelf_ && !g.destroyed_)
+            g.propagateActive(nowActive);
     }
 }
 
 void GameObject::enableComponent(Component* c) {
-    if (destroyed_ || c->destroyed_ || c->live_ || !activeInHierarchy()) return;
+    if (destroyed_ || c->destroyed_ || c->live_ || !activeInHierarchy())
+        return;
     Engine& e = Engine::current();
     if (e.inActivationBatch()) {
         e.deferActivation(this);
@@ -114,29 +130,36 @@ void GameObject::enableComponent(Component* c) {
     if (!c->awoken_) {
         c->awoken_ = true;
         Engine::guarded("awake", [&] { c->awake(); });
-        if (destroyed_ || c->destroyed_ || !activeInHierarchy()) return;
+        if (destroyed_ || c->destroyed_ || !activeInHierarchy())
+            return;
     }
-    if (!c->enabled_ || c->live_) return;
+    if (!c->enabled_ || c->live_)
+        return;
     c->live_ = true;
     e.registerLive(c);
     Engine::guarded("onEnable", [&] { c->onEnable(); });
-    if (!c->started_) e.queueStart(c);
+    if (!c->started_)
+        e.queueStart(c);
 }
 
 void GameObject::disableComponent(Component* c) {
     Engine& e = Engine::current();
     e.routines().stopAll(c);
-    if (!c->live_) return;
+    if (!c->live_)
+        return;
     c->live_ = false;
     e.unregisterLive(c);
     Engine::guarded("onDisable", [&] { c->onDisable(); });
 }
 
 void GameObject::activateComponents() {
-    if (destroyed_ || !activeInHierarchy()) return;
+    if (destroyed_ || !activeInHierarchy())
+        return;
     std::vector<Component*> comps;
-    for (auto& c : components_) comps.push_back(c.get());
-    for (Component* c : comps) enableComponent(c);
+    for (auto& c : components_)
+        comps.push_back(c.get());
+    for (Component* c : comps)
+        enableComponent(c);
 }
 
 void GameObject::attach(std::unique_ptr<Component> c, unsigned hookFlags) {
@@ -144,7 +167,8 @@ void GameObject::attach(std::unique_ptr<Component> c, unsigned hookFlags) {
     raw->owner_ = this;
     raw->hookFlags_ = hookFlags;
     components_.push_back(std::move(c));
-    if (activeInHierarchy() && !destroyed_) enableComponent(raw);
+    if (activeInHierarchy() && !destroyed_)
+        enableComponent(raw);
 }
 
 Component* GameObject::addComponent(std::unique_ptr<Component> c, unsigned hookFlags) {
@@ -154,26 +178,32 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c, unsigned hookF
 }
 
 void GameObject::destroyComponent(Component* c) {
-    if (!c || c->destroyed_ || c->owner_ != this) return;
+    if (!c || c->destroyed_ || c->owner_ != this)
+        return;
     disableComponent(c);
     c->destroyed_ = true;
     Engine::current().queueDestroy(c);
 }
 
 void GameObject::markDestroyed() {
-    if (destroyed_) return;
+    if (destroyed_)
+        return;
     bool wasActive = activeInHierarchy();
     if (wasActive) {
-        for (auto& c : components_) disableComponent(c.get());
+        for (auto& c : components_)
+            disableComponent(c.get());
     } else {
-        for (auto& c : components_) Engine::current().routines().stopAll(c.get());
+        for (auto& c : components_)
+            Engine::current().routines().stopAll(c.get());
     }
     destroyed_ = true;
-    for (Transform* t : transform_.children()) t->gameObject().markDestroyed();
+    for (Transform* t : transform_.children())
+        t->gameObject().markDestroyed();
 }
 
 bool GameObject::sendMessage(std::string_view operation, const Value& arg) {
-    if (TypeRegistry::instance().invoke(*this, operation, arg)) return true;
+    if (TypeRegistry::instance().invoke(*this, operation, arg))
+        return true;
     return false;
 }
 

@@ -63,20 +63,25 @@ public:
 
     template <class T> T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(c.get()))
+                return t;
         return nullptr;
     }
     template <class T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(c.get()))
+                out.push_back(t);
         return out;
     }
     template <class T> T* getComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return nullptr;
-        if (T* t = getComponent<T>()) return t;
+        if (!includeInactive && !activeInHierarchy())
+            return nullptr;
+        if (T* t = getComponent<T>())
+            return t;
         for (Transform* c : transform_.children())
-            if (T* t = c->gameObject().getComponentInChildren<T>(includeInactive)) return t;
+            if (T* t = c->gameObject().getComponentInChildren<T>(includeInactive))
+                return t;
         return nullptr;
     }
     template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
@@ -95,13 +100,15 @@ public:
     void onParentChanged(bool wasActive);
     void markDestroyed();
     void setScene(Scene* scene) { scene_ = scene; }
-    void activateComponents();   // awake/onEnable pass after a batch of creation
+    void activateComponents(); // awake/onEnable pass after a batch of creation
     bool pendingRelease() const { return releasing_; } // freed in this flush of destructions
 
 private:
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* t : getComponents<T>()) out.push_back(t);
+        if (!includeInactive && !activeInHierarchy())
+            return;
+        for (auto* t : getComponents<T>())
+            out.push_back(t);
         for (Transform* c : transform_.children())
             c->gameObject().collectInChildren<T>(out, includeInactive);
     }

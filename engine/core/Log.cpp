@@ -35,20 +35,23 @@ void Log::info(std::string_view line) {
         std::fputc('\n', s.file);
         std::fflush(s.file);
     }
-    for (auto& [id, sink] : s.sinks) sink(line);
+    for (auto& [id, sink] : s.sinks)
+        sink(line);
 }
 
 void Log::openFile(const std::string& path) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.file) std::fclose(s.file);
+    if (s.file)
+        std::fclose(s.file);
     s.file = std::fopen(path.c_str(), "a");
 }
 
 void Log::closeFile() {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.file) std::fclose(s.file);
+    if (s.file)
+        std::fclose(s.file);
     s.file = nullptr;
 }
 
@@ -102,7 +105,9 @@ std::vector<std::string> LogCapture::lines() const {
     return lines_;
 }
 
-bool LogCapture::contains(std::string_view line) const { return count(line) > 0; }
+bool LogCapture::contains(std::string_view line) const {
+    return count(line) > 0;
+}
 
 bool LogCapture::containsSubstring(std::string_view part) const {
     std::lock_guard lock(mutex_);

@@ -37,7 +37,7 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<std::string> lines() const;
-    bool contains(std::string_view line) const;             // exact line
+    bool contains(std::string_view line) const; // exact line
     bool containsSubstring(std::string_view part) const;
     size_t count(std::string_view line) const;
     void clear();

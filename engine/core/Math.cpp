@@ -7,7 +7,8 @@ namespace bv {
 Vec3 moveTowards(Vec3 current, Vec3 target, float maxDelta) {
     Vec3 d = target - current;
     float len = d.length();
-    if (len <= maxDelta || len < 1e-9f) return target;
+    if (len <= maxDelta || len < 1e-9f)
+        return target;
     return current + d / len * maxDelta;
 }
 
@@ -36,7 +37,8 @@ Vec3 Quat::operator*(Vec3 v) const {
 
 Quat Quat::normalized() const {
     float l = std::sqrt(x * x + y * y + z * z + w * w);
-    if (l < 1e-12f) return identity();
+    if (l < 1e-12f)
+        return identity();
     return {x / l, y / l, z / l, w / l};
 }
 
@@ -65,7 +67,8 @@ static Quat fromBasis(Vec3 r, Vec3 u, Vec3 f) {
 
 Quat Quat::lookRotation(Vec3 forward, Vec3 up) {
     Vec3 f = forward.normalized();
-    if (f.sqrLength() < 1e-12f) return identity();
+    if (f.sqrLength() < 1e-12f)
+        return identity();
     Vec3 r = cross(up, f);
     if (r.sqrLength() < 1e-12f) {
         // forward parallel to up: pick any perpendicular right
@@ -79,10 +82,12 @@ Quat Quat::lookRotation(Vec3 forward, Vec3 up) {
 Quat Quat::fromToRotation(Vec3 from, Vec3 to) {
     Vec3 a = from.normalized(), b = to.normalized();
     float d = dot(a, b);
-    if (d > 0.999999f) return identity();
+    if (d > 0.999999f)
+        return identity();
     if (d < -0.999999f) {
         Vec3 axis = cross(Vec3::right(), a);
-        if (axis.sqrLength() < 1e-6f) axis = cross(Vec3::up(), a);
+        if (axis.sqrLength() < 1e-6f)
+            axis = cross(Vec3::up(), a);
         return angleAxis(180.0f, axis);
     }
     Vec3 c = cross(a, b);
@@ -106,14 +111,18 @@ Vec3 Quat::eulerAngles() const {
     }
     auto wrap = [](float deg) {
         deg = std::fmod(deg, 360.0f);
-        if (deg < 0) deg += 360.0f;
-        if (deg >= 360.0f) deg -= 360.0f;
+        if (deg < 0)
+            deg += 360.0f;
+        if (deg >= 360.0f)
+            deg -= 360.0f;
         return deg;
     };
     return {wrap(ex * Rad2Deg), wrap(ey * Rad2Deg), wrap(ez * Rad2Deg)};
 }
 
-float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float dot(Quat a, Quat b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 Quat slerp(Quat a, Quat b, float t) {
     t = clamp01(t);
@@ -140,7 +149,8 @@ float angle(Quat a, Quat b) {
 
 Quat rotateTowards(Quat from, Quat to, float maxDegrees) {
     float a = angle(from, to);
-    if (a < 1e-4f) return to;
+    if (a < 1e-4f)
+        return to;
     return slerp(from, to, std::min(1.0f, maxDegrees / a));
 }
 
@@ -155,9 +165,15 @@ Mat4 Mat4::translation(Vec3 t) {
 Mat4 Mat4::rotation(Quat q) {
     Mat4 r;
     Vec3 cx = q * Vec3::right(), cy = q * Vec3::up(), cz = q * Vec3::forward();
-    r.m[0] = cx.x; r.m[1] = cx.y; r.m[2] = cx.z;
-    r.m[4] = cy.x; r.m[5] = cy.y; r.m[6] = cy.z;
-    r.m[8] = cz.x; r.m[9] = cz.y; r.m[10] = cz.z;
+    r.m[0] = cx.x;
+    r.m[1] = cx.y;
+    r.m[2] = cx.z;
+    r.m[4] = cy.x;
+    r.m[5] = cy.y;
+    r.m[6] = cy.z;
+    r.m[8] = cz.x;
+    r.m[9] = cz.y;
+    r.m[10] = cz.z;
     return r;
 }
 
@@ -186,7 +202,8 @@ Mat4 Mat4::perspective(float fovYDeg, float aspect, float n, float f) {
     // view space looks along +Z; clip z maps n -> -1, f -> +1
     float t = 1.0f / std::tan(fovYDeg * Deg2Rad * 0.5f);
     Mat4 r;
-    for (float& v : r.m) v = 0;
+    for (float& v : r.m)
+        v = 0;
     r.at(0, 0) = t / aspect;
     r.at(1, 1) = t;
     r.at(2, 2) = (f + n) / (f - n);
@@ -209,7 +226,8 @@ Mat4 Mat4::operator*(const Mat4& o) const {
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += at(row, k) * o.at(k, c);
+            for (int k = 0; k < 4; ++k)
+                s += at(row, k) * o.at(k, c);
             r.at(row, c) = s;
         }
     return r;
@@ -224,16 +242,20 @@ Vec4 Mat4::operator*(Vec4 v) const {
 
 Vec3 Mat4::transformPoint(Vec3 p) const {
     Vec4 r = *this * Vec4(p, 1.0f);
-    if (std::fabs(r.w) > 1e-12f && r.w != 1.0f) return {r.x / r.w, r.y / r.w, r.z / r.w};
+    if (std::fabs(r.w) > 1e-12f && r.w != 1.0f)
+        return {r.x / r.w, r.y / r.w, r.z / r.w};
     return r.xyz();
 }
 
-Vec3 Mat4::transformVector(Vec3 v) const { return (*this * Vec4(v, 0.0f)).xyz(); }
+Vec3 Mat4::transformVector(Vec3 v) const {
+    return (*this * Vec4(v, 0.0f)).xyz();
+}
 
 Mat4 Mat4::transposed() const {
     Mat4 r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.at(i, j) = at(j, i);
+        for (int j = 0; j < 4; ++j)
+            r.at(i, j) = at(j, i);
     return r;
 }
 
@@ -256,8 +278,8 @@ Mat4 Mat4::inverse() const {
              a[8] * a[3] * a[13] - a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
     inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] +
               a[8] * a[2] * a[13] + a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
-    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] +
-             a[5] * a[3] * a[14] + a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
+    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] +
+             a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
     inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] -
              a[4] * a[3] * a[14] - a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
     inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] +
@@ -266,21 +288,25 @@ Mat4 Mat4::inverse() const {
               a[4] * a[2] * a[13] - a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
     inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] -
              a[5] * a[3] * a[10] - a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
-    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] +
-             a[4] * a[3] * a[10] + a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
-    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] -
-              a[4] * a[3] * a[9] - a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] +
-              a[4] * a[2] * a[9] + a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] +
+             a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
+    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
+              a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
+    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
+              a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
     float det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
     Mat4 r;
-    if (std::fabs(det) < 1e-20f) return r;
+    if (std::fabs(det) < 1e-20f)
+        return r;
     float id = 1.0f / det;
-    for (int i = 0; i < 16; ++i) r.m[i] = inv[i] * id;
+    for (int i = 0; i < 16; ++i)
+        r.m[i] = inv[i] * id;
     return r;
 }
 
-float repeat(float t, float length) { return clamp(t - std::floor(t / length) * length, 0.0f, length); }
+float repeat(float t, float length) {
+    return clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
 
 float pingPong(float t, float length) {
     t = repeat(t, length * 2.0f);
@@ -289,12 +315,14 @@ float pingPong(float t, float length) {
 
 float deltaAngle(float current, float target) {
     float d = repeat(target - current, 360.0f);
-    if (d > 180.0f) d -= 360.0f;
+    if (d > 180.0f)
+        d -= 360.0f;
     return d;
 }
 
 float moveTowards(float current, float target, float maxDelta) {
-    if (std::fabs(target - current) <= maxDelta) return target;
+    if (std::fabs(target - current) <= maxDelta)
+        return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 

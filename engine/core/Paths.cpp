@@ -18,7 +18,7 @@ struct PathState {
     std::string cacheDir;
     std::string dataPath;
     RuntimePlatform platform = RuntimePlatform::Linux;
-    std::string language;   // empty: from the locale
+    std::string language; // empty: from the locale
 };
 
 PathState& st() {
@@ -28,14 +28,16 @@ PathState& st() {
 
 std::string defaultPrivateDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/brimvale";
+    if (xdg && *xdg)
+        return std::string(xdg) + "/brimvale";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.local/share/brimvale";
 }
 
 std::string defaultCacheDir() {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/brimvale";
+    if (xdg && *xdg)
+        return std::string(xdg) + "/brimvale";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.cache/brimvale";
 }
@@ -44,7 +46,8 @@ std::string defaultCacheDir() {
 
 bool Paths::ensureDir(const std::string& dir) {
     std::error_code ec;
-    if (fs::is_directory(dir, ec)) return true;
+    if (fs::is_directory(dir, ec))
+        return true;
     fs::create_directories(dir, ec);
     if (ec) {
         Log::info("Cannot create the folder " + dir + ": " + ec.message());
@@ -59,9 +62,12 @@ bool Paths::exists(const std::string& path) {
 }
 
 std::string Paths::join(const std::string& a, const std::string& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    if (a.back() == '/') return a + b;
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    if (a.back() == '/')
+        return a + b;
     return a + "/" + b;
 }
 
@@ -101,7 +107,8 @@ void Paths::setAssetDir(const std::string& dir) {
 void Paths::initFromExecutable(const char* argv0) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec && argv0) exe = fs::absolute(argv0, ec);
+    if (ec && argv0)
+        exe = fs::absolute(argv0, ec);
     const fs::path dir = exe.parent_path();
     // the build tree keeps its assets beside the program; an installed copy under PREFIX/bin
     // reads PREFIX/share/brimvale, wherever the prefix (or DESTDIR) put it
@@ -113,11 +120,14 @@ void Paths::initFromExecutable(const char* argv0) {
     }
 }
 
-std::string Paths::streamingAssetsDir() { return join(assetDir(), "StreamingAssets"); }
+std::string Paths::streamingAssetsDir() {
+    return join(assetDir(), "StreamingAssets");
+}
 std::string Paths::dataPath() {
     {
         std::lock_guard lock(st().mutex);
-        if (!st().dataPath.empty()) return st().dataPath;
+        if (!st().dataPath.empty())
+            return st().dataPath;
     }
     return assetDir();
 }
@@ -155,22 +165,30 @@ void Platform::setRunning(RuntimePlatform p) {
 
 bool Platform::parse(const std::string& name, RuntimePlatform& out) {
     static const std::map<std::string, RuntimePlatform> names = {
-        {"linux", RuntimePlatform::Linux},         {"android", RuntimePlatform::Android},
-        {"iphone", RuntimePlatform::IPhone},       {"osx-editor", RuntimePlatform::OSXEditor},
+        {"linux", RuntimePlatform::Linux},
+        {"android", RuntimePlatform::Android},
+        {"iphone", RuntimePlatform::IPhone},
+        {"osx-editor", RuntimePlatform::OSXEditor},
         {"windows-editor", RuntimePlatform::WindowsEditor}};
     auto it = names.find(name);
-    if (it == names.end()) return false;
+    if (it == names.end())
+        return false;
     out = it->second;
     return true;
 }
 
 std::string Platform::name(RuntimePlatform p) {
     switch (p) {
-    case RuntimePlatform::Android: return "android";
-    case RuntimePlatform::IPhone: return "iphone";
-    case RuntimePlatform::OSXEditor: return "osx-editor";
-    case RuntimePlatform::WindowsEditor: return "windows-editor";
-    default: return "linux";
+    case RuntimePlatform::Android:
+        return "android";
+    case RuntimePlatform::IPhone:
+        return "iphone";
+    case RuntimePlatform::OSXEditor:
+        return "osx-editor";
+    case RuntimePlatform::WindowsEditor:
+        return "windows-editor";
+    default:
+        return "linux";
     }
 }
 
@@ -178,25 +196,31 @@ std::string Platform::languageFromLocale(const std::string& locale) {
     std::string lang = locale.substr(0, locale.find_first_of(".@"));
     std::string code = lang.substr(0, lang.find_first_of("_-"));
     std::string region = lang.size() > code.size() ? lang.substr(code.size() + 1) : "";
-    if (code.empty() || code == "C" || code == "POSIX") return "Unknown";
+    if (code.empty() || code == "C" || code == "POSIX")
+        return "Unknown";
     if (code == "zh") {
-        if (region == "CN" || region == "SG" || region == "Hans") return "ChineseSimplified";
+        if (region == "CN" || region == "SG" || region == "Hans")
+            return "ChineseSimplified";
         if (region == "TW" || region == "HK" || region == "MO" || region == "Hant")
             return "ChineseTraditional";
         return "Chinese";
     }
     static const std::map<std::string, std::string> names = {
-        {"ko", "Korean"},     {"en", "English"},    {"ja", "Japanese"},  {"id", "Indonesian"},
-        {"in", "Indonesian"}, {"th", "Thai"},       {"de", "German"},    {"ru", "Russian"},
-        {"es", "Spanish"},    {"ar", "Arabic"},     {"fr", "French"},    {"it", "Italian"},
-        {"pt", "Portuguese"}, {"nl", "Dutch"},      {"pl", "Polish"},    {"tr", "Turkish"},
-        {"vi", "Vietnamese"}, {"sv", "Swedish"},    {"da", "Danish"},    {"fi", "Finnish"},
-        {"no", "Norwegian"},  {"nb", "Norwegian"},  {"cs", "Czech"},     {"el", "Greek"},
-        {"he", "Hebrew"},     {"hu", "Hungarian"},  {"ro", "Romanian"},  {"uk", "Ukrainian"},
-        {"bg", "Bulgarian"},  {"ca", "Catalan"},    {"sk", "Slovak"},    {"sl", "Slovenian"},
-        {"lt", "Lithuanian"}, {"lv", "Latvian"},    {"et", "Estonian"},  {"is", "Icelandic"},
-        {"eu", "Basque"},     {"af", "Afrikaans"},  {"be", "Belarusian"}, {"fo", "Faroese"},
-        {"sr", "SerboCroatian"}, {"hr", "SerboCroatian"}, {"hi", "Hindi"}, {"ms", "Malay"}};
+        {"ko", "Korean"},     {"en", "English"},       {"ja", "Japanese"},
+        {"id", "Indonesian"}, {"in", "Indonesian"},    {"th", "Thai"},
+        {"de", "German"},     {"ru", "Russian"},       {"es", "Spanish"},
+        {"ar", "Arabic"},     {"fr", "French"},        {"it", "Italian"},
+        {"pt", "Portuguese"}, {"nl", "Dutch"},         {"pl", "Polish"},
+        {"tr", "Turkish"},    {"vi", "Vietnamese"},    {"sv", "Swedish"},
+        {"da", "Danish"},     {"fi", "Finnish"},       {"no", "Norwegian"},
+        {"nb", "Norwegian"},  {"cs", "Czech"},         {"el", "Greek"},
+        {"he", "Hebrew"},     {"hu", "Hungarian"},     {"ro", "Romanian"},
+        {"uk", "Ukrainian"},  {"bg", "Bulgarian"},     {"ca", "Catalan"},
+        {"sk", "Slovak"},     {"sl", "Slovenian"},     {"lt", "Lithuanian"},
+        {"lv", "Latvian"},    {"et", "Estonian"},      {"is", "Icelandic"},
+        {"eu", "Basque"},     {"af", "Afrikaans"},     {"be", "Belarusian"},
+        {"fo", "Faroese"},    {"sr", "SerboCroatian"}, {"hr", "SerboCroatian"},
+        {"hi", "Hindi"},      {"ms", "Malay"}};
     auto it = names.find(code);
     return it == names.end() ? "Unknown" : it->second;
 }
@@ -204,11 +228,13 @@ std::string Platform::languageFromLocale(const std::string& locale) {
 std::string Platform::deviceLanguage() {
     {
         std::lock_guard lock(st().mutex);
-        if (!st().language.empty()) return st().language;
+        if (!st().language.empty())
+            return st().language;
     }
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
-        if (v && *v) return languageFromLocale(v);
+        if (v && *v)
+            return languageFromLocale(v);
     }
     return "Unknown";
 }

@@ -10,17 +10,17 @@ namespace bv {
 
 class Paths {
 public:
-    static std::string privateDir();         // persistentDataPath
+    static std::string privateDir(); // persistentDataPath
     static std::string assetDir();
     static std::string streamingAssetsDir();
-    static std::string dataPath();            // the app's own data (= asset folder unless set)
+    static std::string dataPath(); // the app's own data (= asset folder unless set)
     static std::string temporaryDir();
     // Rebuildable downloads (asset bundles): $XDG_CACHE_HOME/brimvale or ~/.cache/brimvale.
     static std::string cacheDir();
 
-    static void setPrivateDir(const std::string& dir);   // creates it
+    static void setPrivateDir(const std::string& dir); // creates it
     static void setAssetDir(const std::string& dir);
-    static void setCacheDir(const std::string& dir);    // empty: the XDG default again
+    static void setCacheDir(const std::string& dir); // empty: the XDG default again
     // The app's data as a phone package names it, e.g. an expansion file "main.1.obb"; empty
     // gives the asset folder again.
     static void setDataPath(const std::string& path);
@@ -39,7 +39,8 @@ class Platform {
 public:
     static RuntimePlatform running();
     static void setRunning(RuntimePlatform p);
-    static bool parse(const std::string& name, RuntimePlatform& out);   // android|iphone|osx-editor|linux
+    static bool parse(const std::string& name,
+                      RuntimePlatform& out); // android|iphone|osx-editor|linux
     static std::string name(RuntimePlatform p);
 
     // The device's language name as the platform reports it: "Korean", "English",

@@ -21,8 +21,8 @@ struct Store {
     sqlite3* db = nullptr;
     std::string path;
     bool opened = false;
-    bool memoryOnly = false;     // the file could not be used: reads and writes stay in memory
-    bool shutDown = false;       // closed for the process's exit: nothing opens it again
+    bool memoryOnly = false; // the file could not be used: reads and writes stay in memory
+    bool shutDown = false;   // closed for the process's exit: nothing opens it again
     long long unsavedWrites = 0;
     unsigned long long generation = 0;
 };
@@ -35,7 +35,8 @@ Store& store() {
 bool exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-    if (err) sqlite3_free(err);
+    if (err)
+        sqlite3_free(err);
     return rc == SQLITE_OK;
 }
 
@@ -53,17 +54,20 @@ bool isCorruptCode(int rc) {
 
 OpenResult openDb(const std::string& path, sqlite3** out, std::string& why) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code) {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         sqlite3_close(db);
         return isCorruptCode(code) ? OpenResult::Corrupt : OpenResult::Unavailable;
     };
-    if (rc != SQLITE_OK) return fail(rc);
+    if (rc != SQLITE_OK)
+        return fail(rc);
     sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
-    if (rc != SQLITE_OK) return fail(sqlite3_extended_errcode(db));
+    if (rc != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(db));
     rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         const unsigned char* t = sqlite3_column_text(st, 0);
@@ -83,7 +87,8 @@ OpenResult openDb(const std::string& path, sqlite3** out, std::string& why) {
         !exec(db, CreateTable))
         return fail(sqlite3_extended_errcode(db));
     // a store whose journal cannot be made is not writable: find out now, not at the first setting
-    if (!exec(db, "BEGIN IMMEDIATE") || !exec(db, "COMMIT")) return fail(sqlite3_extended_errcode(db));
+    if (!exec(db, "BEGIN IMMEDIATE") || !exec(db, "COMMIT"))
+        return fail(sqlite3_extended_errcode(db));
     *out = db;
     return OpenResult::Ok;
 }
@@ -99,10 +104,14 @@ sqlite3* memoryCopyOf(const std::string& path, bool& copied) {
     // read-only first; a store whose journal files cannot be opened at all is read as it lies
     std::string uri = "file:";
     for (char c : path) {
-        if (c == '%') uri += "%25";
-        else if (c == '?') uri += "%3f";
-        else if (c == '#') uri += "%23";
-        else uri += c;
+        if (c == '%')
+            uri += "%25";
+        else if (c == '?')
+            uri += "%3f";
+        else if (c == '#')
+            uri += "%23";
+        else
+            uri += c;
     }
     const std::string immutable = uri + "?immutable=1";
     const std::pair<const char*, int> sources[] = {
@@ -120,7 +129,8 @@ sqlite3* memoryCopyOf(const std::string& path, bool& copied) {
             }
         }
         sqlite3_close(src);
-        if (copied) break;
+        if (copied)
+            break;
     }
     exec(mem, CreateTable);
     return mem;
@@ -138,7 +148,8 @@ bool moveAside(const std::string& path, std::string& aside, std::string& why) {
         if (std::filesystem::exists(aside, ec) || std::filesystem::exists(aside + "-wal", ec))
             continue;
         if (!renameNoReplace(path, aside, why)) {
-            if (errno == EEXIST) continue;
+            if (errno == EEXIST)
+                continue;
             return false;
         }
         // the journal files belong to the corrupt copy; a fresh store must not pick them up
@@ -163,13 +174,16 @@ void useMemory(Store& s, const std::string& line) {
 }
 
 void ensureOpen(Store& s) {
-    if (s.opened || s.shutDown) return;
+    if (s.opened || s.shutDown)
+        return;
     s.opened = true;
     s.memoryOnly = false;
-    if (s.path.empty()) s.path = Paths::join(Paths::privateDir(), "prefs.sqlite");
+    if (s.path.empty())
+        s.path = Paths::join(Paths::privateDir(), "prefs.sqlite");
     std::string why;
     OpenResult r = openDb(s.path, &s.db, why);
-    if (r == OpenResult::Ok) return;
+    if (r == OpenResult::Ok)
+        return;
     if (r == OpenResult::Unavailable) {
         useMemory(s, "Preference store " + s.path + " cannot be written (" + why + ")");
         return;
@@ -201,18 +215,25 @@ bool write(const std::string& key, const int* iv, const std::string* sv) {
         return false;
     }
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs (key, ivalue, svalue) VALUES (?, ?, ?)",
+    if (sqlite3_prepare_v2(s.db,
+                           "INSERT OR REPLACE INTO prefs (key, ivalue, svalue) VALUES (?, ?, ?)",
                            -1, &st, nullptr) != SQLITE_OK) {
         Log::info("Preference " + key + " not stored: " + sqlite3_errmsg(s.db));
         ++s.unsavedWrites;
         return false;
     }
     sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    if (iv) sqlite3_bind_int(st, 2, *iv); else sqlite3_bind_null(st, 2);
-    if (sv) sqlite3_bind_text(st, 3, sv->c_str(), static_cast<int>(sv->size()), SQLITE_TRANSIENT);
-    else sqlite3_bind_null(st, 3);
+    if (iv)
+        sqlite3_bind_int(st, 2, *iv);
+    else
+        sqlite3_bind_null(st, 2);
+    if (sv)
+        sqlite3_bind_text(st, 3, sv->c_str(), static_cast<int>(sv->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(st, 3);
     bool stored = sqlite3_step(st) == SQLITE_DONE;
-    if (!stored) Log::info("Preference " + key + " not stored: " + sqlite3_errmsg(s.db));
+    if (!stored)
+        Log::info("Preference " + key + " not stored: " + sqlite3_errmsg(s.db));
     sqlite3_finalize(st);
     if (!stored || s.memoryOnly) {
         ++s.unsavedWrites;
@@ -226,7 +247,8 @@ bool read(const std::string& key, bool& hasInt, int& iv, bool& hasText, std::str
     Store& s = store();
     std::lock_guard lock(s.mutex);
     ensureOpen(s);
-    if (!s.db) return false;
+    if (!s.db)
+        return false;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(s.db, "SELECT ivalue, svalue FROM prefs WHERE key = ?", -1, &st,
                            nullptr) != SQLITE_OK)
@@ -253,7 +275,8 @@ int Prefs::getInt(const std::string& key, int defaultValue) {
     bool hi = false, ht = false;
     int iv = 0;
     std::string sv;
-    if (!read(key, hi, iv, ht, sv) || !hi) return defaultValue;
+    if (!read(key, hi, iv, ht, sv) || !hi)
+        return defaultValue;
     return iv;
 }
 
@@ -261,7 +284,8 @@ std::string Prefs::getString(const std::string& key, const std::string& defaultV
     bool hi = false, ht = false;
     int iv = 0;
     std::string sv;
-    if (!read(key, hi, iv, ht, sv) || !ht) return defaultValue;
+    if (!read(key, hi, iv, ht, sv) || !ht)
+        return defaultValue;
     return sv;
 }
 
@@ -272,7 +296,9 @@ bool Prefs::hasKey(const std::string& key) {
     return read(key, hi, iv, ht, sv);
 }
 
-bool Prefs::setInt(const std::string& key, int value) { return write(key, &value, nullptr); }
+bool Prefs::setInt(const std::string& key, int value) {
+    return write(key, &value, nullptr);
+}
 bool Prefs::setString(const std::string& key, const std::string& value) {
     return write(key, nullptr, &value);
 }
@@ -281,9 +307,11 @@ void Prefs::deleteKey(const std::string& key) {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     ensureOpen(s);
-    if (!s.db) return;
+    if (!s.db)
+        return;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(s.db, "DELETE FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(s.db, "DELETE FROM prefs WHERE key = ?", -1, &st, nullptr) ==
+        SQLITE_OK) {
         sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_step(st);
     }
@@ -294,7 +322,8 @@ void Prefs::deleteAll() {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     ensureOpen(s);
-    if (s.db) exec(s.db, "DELETE FROM prefs");
+    if (s.db)
+        exec(s.db, "DELETE FROM prefs");
 }
 
 std::map<std::string, Prefs::Entry> Prefs::all() {
@@ -302,7 +331,8 @@ std::map<std::string, Prefs::Entry> Prefs::all() {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     ensureOpen(s);
-    if (!s.db) return out;
+    if (!s.db)
+        return out;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(s.db, "SELECT key, ivalue, svalue FROM prefs ORDER BY key", -1, &st,
                            nullptr) != SQLITE_OK)
@@ -322,8 +352,10 @@ std::map<std::string, Prefs::Entry> Prefs::all() {
 std::string Prefs::toJson() {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (auto& [k, v] : all()) {
-        if (auto* i = std::get_if<int>(&v)) j[k] = *i;
-        else j[k] = std::get<std::string>(v);
+        if (auto* i = std::get_if<int>(&v))
+            j[k] = *i;
+        else
+            j[k] = std::get<std::string>(v);
     }
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -342,7 +374,8 @@ void Prefs::close() {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     // the last connection's close folds the write-ahead log back into the store file
-    if (s.db) sqlite3_close(s.db);
+    if (s.db)
+        sqlite3_close(s.db);
     s.db = nullptr;
     s.opened = false;
     s.memoryOnly = false;
@@ -353,7 +386,8 @@ void Prefs::close() {
 void Prefs::closeForExit() {
     Store& s = store();
     std::lock_guard lock(s.mutex);
-    if (s.db) sqlite3_close(s.db);
+    if (s.db)
+        sqlite3_close(s.db);
     s.db = nullptr;
     s.shutDown = true;
 }

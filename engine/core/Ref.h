@@ -22,10 +22,12 @@ public:
     RefTarget(const RefTarget&) = delete;
     RefTarget& operator=(const RefTarget&) = delete;
     ~RefTarget() {
-        if (alive_) *alive_ = false;
+        if (alive_)
+            *alive_ = false;
     }
     const std::shared_ptr<bool>& refToken() const {
-        if (!alive_) alive_ = std::make_shared<bool>(true);
+        if (!alive_)
+            alive_ = std::make_shared<bool>(true);
         return alive_;
     }
 
@@ -37,7 +39,8 @@ template <class T> class Ref {
 public:
     Ref() = default;
     Ref(T* target) : target_(target) { // NOLINT: converts like the pointer it replaces
-        if (target) alive_ = target->refToken();
+        if (target)
+            alive_ = target->refToken();
     }
     Ref& operator=(T* target) { return *this = Ref(target); }
 

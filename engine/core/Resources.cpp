@@ -34,7 +34,8 @@ std::shared_ptr<void> Resources::loadErased(std::type_index type, const std::str
     {
         std::lock_guard lock(mutex());
         auto hit = cache().find({type, path});
-        if (hit != cache().end()) return hit->second;
+        if (hit != cache().end())
+            return hit->second;
         auto it = loaders().find(type);
         if (it == loaders().end()) {
             Log::info("No loader for the resource \"" + path + "\" of this type");
@@ -57,13 +58,15 @@ std::string Resources::resourcePath(const std::string& path) {
 std::string Resources::findFile(const std::string& path, std::initializer_list<const char*> exts) {
     for (const char* ext : exts) {
         std::string mounted = AssetMounts::find("Resources/" + path + ext);
-        if (!mounted.empty()) return mounted;
+        if (!mounted.empty())
+            return mounted;
     }
     std::string base = resourcePath(path);
     std::error_code ec;
     for (const char* ext : exts) {
         std::string p = base + ext;
-        if (std::filesystem::is_regular_file(p, ec)) return p;
+        if (std::filesystem::is_regular_file(p, ec))
+            return p;
     }
     return {};
 }

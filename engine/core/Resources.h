@@ -1,7 +1,8 @@
 #pragma once
-// Assets loaded by resource path without extension ("DetailSounds/2En/5_En", "Pages/05_Triceratops")
-// from the opened asset bundles and the asset folder. Each resource type has one loader, installed by its module; a loaded
-// resource is cached, so every user of a path shares one object.
+// Assets loaded by resource path without extension ("DetailSounds/2En/5_En",
+// "Pages/05_Triceratops") from the opened asset bundles and the asset folder. Each resource type
+// has one loader, installed by its module; a loaded resource is cached, so every user of a path
+// shares one object.
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     }
 
     // Asset folder holding "Resources/", "scenes/", "StreamingAssets/"...
-    static std::string resourcePath(const std::string& path);   // assetDir/Resources/path
+    static std::string resourcePath(const std::string& path); // assetDir/Resources/path
     // First existing file of path + one of the extensions, in the opened bundles (AssetMounts)
     // and then under resourcePath(path); empty when none.
     static std::string findFile(const std::string& path, std::initializer_list<const char*> exts);
@@ -40,7 +41,8 @@ private:
     static std::shared_ptr<void> loadErased(std::type_index type, const std::string& path);
     static std::mutex& mutex();
     static std::unordered_map<std::type_index,
-                              std::function<std::shared_ptr<void>(const std::string&)>>& loaders();
+                              std::function<std::shared_ptr<void>(const std::string&)>>&
+    loaders();
 };
 
 } // namespace bv

@@ -102,6 +102,7 @@ public:
         void await_suspend(Handle h);
         void await_resume() const noexcept {}
     };
+
 private:
     Handle handle_;
 };

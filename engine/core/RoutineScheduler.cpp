@@ -11,7 +11,8 @@ namespace bv {
 
 Routine& Routine::operator=(Routine&& o) noexcept {
     if (this != &o) {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
         handle_ = o.handle_;
         o.handle_ = {};
     }
@@ -19,14 +20,23 @@ Routine& Routine::operator=(Routine&& o) noexcept {
 }
 
 Routine::~Routine() {
-    if (handle_) handle_.destroy();
+    if (handle_)
+        handle_.destroy();
 }
 
-RoutineScheduler& RoutineScheduler::current() { return Engine::current().routines(); }
+RoutineScheduler& RoutineScheduler::current() {
+    return Engine::current().routines();
+}
 
-Routine::TimeAwaiter Routine::promise_type::await_transform(WaitSeconds w) { return {w.seconds}; }
-Routine::FrameAwaiter Routine::promise_type::await_transform(NextFrame) { return {}; }
-Routine::EndOfFrameAwaiter Routine::promise_type::await_transform(EndOfFrame) { return {}; }
+Routine::TimeAwaiter Routine::promise_type::await_transform(WaitSeconds w) {
+    return {w.seconds};
+}
+Routine::FrameAwaiter Routine::promise_type::await_transform(NextFrame) {
+    return {};
+}
+Routine::EndOfFrameAwaiter Routine::promise_type::await_transform(EndOfFrame) {
+    return {};
+}
 Routine::UntilAwaiter Routine::promise_type::await_transform(WaitUntil w) {
     return {std::move(w.predicate)};
 }
@@ -49,7 +59,9 @@ void Routine::EndOfFrameAwaiter::await_suspend(Handle h) {
 void Routine::UntilAwaiter::await_suspend(Handle h) {
     RoutineScheduler::current().waitUntil(h.promise().state, std::move(predicate));
 }
-bool Routine::AsyncAwaiter::await_ready() const { return !op || op->isDone(); }
+bool Routine::AsyncAwaiter::await_ready() const {
+    return !op || op->isDone();
+}
 void Routine::AsyncAwaiter::await_suspend(Handle h) {
     RoutineScheduler::current().waitAsync(h.promise().state, std::move(op));
 }
@@ -59,18 +71,20 @@ bool Routine::NestedAwaiter::await_suspend(Handle h) {
     RoutineId child = RoutineScheduler::current().start(parent->owner, std::move(nested), parent);
     if (child == 0) {
         parent->wait = WaitKind::None;
-        return false;   // finished at once: carry on without suspending
+        return false; // finished at once: carry on without suspending
     }
     return true;
 }
 
 RoutineScheduler::~RoutineScheduler() {
     for (auto& [id, s] : states_)
-        if (s->handle) s->handle.destroy();
+        if (s->handle)
+            s->handle.destroy();
 }
 
 RoutineId RoutineScheduler::start(Component* owner, Routine routine, RoutineState* parent) {
-    if (!routine.valid()) return 0;
+    if (!routine.valid())
+        return 0;
     auto state = std::make_unique<RoutineState>();
     RoutineState* s = state.get();
     s->id = nextId_++;
@@ -78,7 +92,8 @@ RoutineId RoutineScheduler::start(Component* owner, Routine routine, RoutineStat
     s->owner = owner;
     s->parent = parent;
     s->handle.promise().state = s;
-    if (parent) parent->child = s;
+    if (parent)
+        parent->child = s;
     byOwner_[owner].insert(s->id);
     states_.emplace(s->id, std::move(state));
     RoutineId id = s->id;
@@ -95,7 +110,8 @@ void RoutineScheduler::resume(RoutineState* s) {
         destroy(s);
         return;
     }
-    if (s->handle.done()) finish(s);
+    if (s->handle.done())
+        finish(s);
 }
 
 void RoutineScheduler::finish(RoutineState* s) {
@@ -110,26 +126,32 @@ void RoutineScheduler::finish(RoutineState* s) {
     }
     RoutineState* parent = s->parent;
     destroy(s);
-    if (parent && !parent->killed && parent->wait == WaitKind::Child) resume(parent);
+    if (parent && !parent->killed && parent->wait == WaitKind::Child)
+        resume(parent);
 }
 
 void RoutineScheduler::destroy(RoutineState* s) {
     RoutineId id = s->id;
-    if (s->handle) s->handle.destroy();
+    if (s->handle)
+        s->handle.destroy();
     s->handle = {};
     // a child of a destroyed routine would resume a frame that no longer exists
-    if (s->child && s->child->parent == s) s->child->parent = nullptr;
-    if (s->parent && s->parent->child == s) s->parent->child = nullptr;
+    if (s->child && s->child->parent == s)
+        s->child->parent = nullptr;
+    if (s->parent && s->parent->child == s)
+        s->parent->child = nullptr;
     if (auto it = byOwner_.find(s->owner); it != byOwner_.end()) {
         it->second.erase(id);
-        if (it->second.empty()) byOwner_.erase(it);
+        if (it->second.empty())
+            byOwner_.erase(it);
     }
     states_.erase(id);
 }
 
 void RoutineScheduler::stop(RoutineId id) {
     auto it = states_.find(id);
-    if (it == states_.end()) return;
+    if (it == states_.end())
+        return;
     RoutineState* s = it->second.get();
     if (s->running) {
         s->killed = true;
@@ -140,9 +162,11 @@ void RoutineScheduler::stop(RoutineId id) {
 
 void RoutineScheduler::stopAll(Component* owner) {
     auto it = byOwner_.find(owner);
-    if (it == byOwner_.end()) return;
+    if (it == byOwner_.end())
+        return;
     std::vector<RoutineId> ids(it->second.begin(), it->second.end());
-    for (RoutineId id : ids) stop(id);
+    for (RoutineId id : ids)
+        stop(id);
 }
 
 void RoutineScheduler::waitTime(RoutineState* s, double wakeTime) {
@@ -181,9 +205,10 @@ void RoutineScheduler::resumeList(std::vector<RoutineId>& list, long long frame)
     batch.swap(list);
     for (RoutineId id : batch) {
         auto it = states_.find(id);
-        if (it == states_.end()) continue;
+        if (it == states_.end())
+            continue;
         if (frame >= 0 && it->second->requestFrame >= frame) {
-            list.push_back(id);   // asked for the next frame during this one
+            list.push_back(id); // asked for the next frame during this one
             continue;
         }
         resume(it->second.get());
@@ -201,7 +226,8 @@ void RoutineScheduler::resumeTimeAndFrameWaits(double now, long long frame) {
             timeWaits_.pop();
             continue;
         }
-        if (it->second->requestFrame >= frame) break;
+        if (it->second->requestFrame >= frame)
+            break;
         timeWaits_.pop();
         resume(it->second.get());
     }
@@ -212,14 +238,16 @@ void RoutineScheduler::resumeTimeAndFrameWaits(double now, long long frame) {
         batch.swap(untilWaits_);
         for (RoutineId id : batch) {
             auto it = states_.find(id);
-            if (it == states_.end()) continue;
+            if (it == states_.end())
+                continue;
             RoutineState* s = it->second.get();
             if (s->requestFrame >= frame) {
                 untilWaits_.push_back(id);
                 continue;
             }
             bool ready = false;
-            bool ok = Engine::guarded("WaitUntil", [&] { ready = !s->predicate || s->predicate(); });
+            bool ok =
+                Engine::guarded("WaitUntil", [&] { ready = !s->predicate || s->predicate(); });
             if (!ok) {
                 destroy(s);
                 continue;
@@ -233,12 +261,14 @@ void RoutineScheduler::resumeTimeAndFrameWaits(double now, long long frame) {
 }
 
 void RoutineScheduler::resumeAsyncWaits(long long) {
-    if (asyncWaits_.empty()) return;
+    if (asyncWaits_.empty())
+        return;
     std::vector<RoutineId> batch;
     batch.swap(asyncWaits_);
     for (RoutineId id : batch) {
         auto it = states_.find(id);
-        if (it == states_.end()) continue;
+        if (it == states_.end())
+            continue;
         RoutineState* s = it->second.get();
         if (!s->op || s->op->isDone()) {
             s->op.reset();
@@ -249,6 +279,8 @@ void RoutineScheduler::resumeAsyncWaits(long long) {
     }
 }
 
-void RoutineScheduler::resumeEndOfFrame(long long) { resumeList(endOfFrameWaits_, -1); }
+void RoutineScheduler::resumeEndOfFrame(long long) {
+    resumeList(endOfFrameWaits_, -1);
+}
 
 } // namespace bv

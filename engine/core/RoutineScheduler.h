@@ -18,7 +18,7 @@ struct RoutineState {
     Routine::Handle handle;
     Component* owner = nullptr;
     RoutineState* parent = nullptr;
-    RoutineState* child = nullptr;    // the nested routine this one waits for
+    RoutineState* child = nullptr; // the nested routine this one waits for
     WaitKind wait = WaitKind::None;
     double wakeTime = 0;
     long long requestFrame = 0;
@@ -65,7 +65,9 @@ private:
     struct TimeEntry {
         double wake;
         RoutineId id;
-        bool operator>(const TimeEntry& o) const { return wake > o.wake || (wake == o.wake && id > o.id); }
+        bool operator>(const TimeEntry& o) const {
+            return wake > o.wake || (wake == o.wake && id > o.id);
+        }
     };
 
     std::unordered_map<RoutineId, std::unique_ptr<RoutineState>> states_;

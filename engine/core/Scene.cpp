@@ -14,13 +14,15 @@ Scene::~Scene() {
 std::vector<GameObject*> Scene::rootObjects() const {
     std::vector<GameObject*> out;
     for (auto& o : objects_)
-        if (!o->transform().parent() && !o->isDestroyed()) out.push_back(o.get());
+        if (!o->transform().parent() && !o->isDestroyed())
+            out.push_back(o.get());
     return out;
 }
 
 GameObject* Scene::findRoot(const std::string& name) const {
     for (auto& o : objects_)
-        if (!o->transform().parent() && !o->isDestroyed() && o->name() == name) return o.get();
+        if (!o->transform().parent() && !o->isDestroyed() && o->name() == name)
+            return o.get();
     return nullptr;
 }
 
@@ -33,7 +35,8 @@ GameObject* Scene::adopt(std::unique_ptr<GameObject> obj) {
 std::unique_ptr<GameObject> Scene::release(GameObject* obj) {
     auto it = std::find_if(objects_.begin(), objects_.end(),
                            [obj](const std::unique_ptr<GameObject>& p) { return p.get() == obj; });
-    if (it == objects_.end()) return nullptr;
+    if (it == objects_.end())
+        return nullptr;
     std::unique_ptr<GameObject> out = std::move(*it);
     objects_.erase(it);
     return out;

@@ -35,7 +35,7 @@ public:
 
     Scene* activeScene() const { return active_; }
     void setActiveScene(Scene* scene) { active_ = scene; }
-    std::vector<Scene*> scenes() const;   // open scenes, persistent one last
+    std::vector<Scene*> scenes() const; // open scenes, persistent one last
     Scene* sceneByName(const std::string& name) const;
     Scene* persistentScene();
 

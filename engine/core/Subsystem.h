@@ -8,12 +8,12 @@ class Subsystem {
 public:
     virtual ~Subsystem() = default;
     virtual int order() const { return 0; }
-    virtual void beginFrame() {}              // before anything else (input)
-    virtual void fixedStep(float /*dt*/) {}   // after each round of fixedUpdate (physics)
-    virtual void update(float /*dt*/) {}      // after components' update
-    virtual void lateUpdate(float /*dt*/) {}  // after components' lateUpdate
+    virtual void beginFrame() {}             // before anything else (input)
+    virtual void fixedStep(float /*dt*/) {}  // after each round of fixedUpdate (physics)
+    virtual void update(float /*dt*/) {}     // after components' update
+    virtual void lateUpdate(float /*dt*/) {} // after components' lateUpdate
     virtual void render() {}
-    virtual void endFrame() {}                // after end-of-frame routines, before destruction
+    virtual void endFrame() {} // after end-of-frame routines, before destruction
 };
 
 } // namespace bv

@@ -11,14 +11,18 @@ void Transform::markDirty() {
     ++version_;
     if (dirty_) {
         // children of a dirty transform are dirty already, but their versions must still move
-        for (Transform* c : children_) c->markDirty();
+        for (Transform* c : children_)
+            c->markDirty();
         return;
     }
     dirty_ = true;
-    for (Transform* c : children_) c->markDirty();
+    for (Transform* c : children_)
+        c->markDirty();
 }
 
-unsigned long long Transform::version() const { return version_; }
+unsigned long long Transform::version() const {
+    return version_;
+}
 
 const Mat4& Transform::localToWorldMatrix() const {
     if (dirty_) {
@@ -47,7 +51,8 @@ Quat Transform::rotation() const {
 
 Vec3 Transform::lossyScale() const {
     Vec3 s = localScale_;
-    for (Transform* p = parent_; p; p = p->parent_) s = scale(s, p->localScale_);
+    for (Transform* p = parent_; p; p = p->parent_)
+        s = scale(s, p->localScale_);
     return s;
 }
 
@@ -86,7 +91,8 @@ void Transform::setPositionAndRotation(Vec3 p, Quat q) {
 }
 
 void Transform::translate(Vec3 delta, Space space) {
-    if (space == Space::Self) delta = rotation() * delta;
+    if (space == Space::Self)
+        delta = rotation() * delta;
     setPosition(position() + delta);
 }
 
@@ -115,25 +121,29 @@ void Transform::rotateAround(Vec3 point, Vec3 axis, float degrees) {
 
 void Transform::lookAt(Vec3 target, Vec3 up) {
     Vec3 dir = target - position();
-    if (dir.sqrLength() < 1e-12f) return;
+    if (dir.sqrLength() < 1e-12f)
+        return;
     setRotation(Quat::lookRotation(dir, up));
 }
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 
 size_t Transform::siblingIndex() const {
-    if (!parent_) return 0;
+    if (!parent_)
+        return 0;
     auto& c = parent_->children_;
     return static_cast<size_t>(std::find(c.begin(), c.end(), this) - c.begin());
 }
 
 bool Transform::isChildOf(const Transform& other) const {
     for (const Transform* t = this; t; t = t->parent_)
-        if (t == &other) return true;
+        if (t == &other)
+            return true;
     return false;
 }
 
@@ -143,7 +153,8 @@ Transform* Transform::find(std::string_view path) const {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (part.empty()) continue;
+        if (part.empty())
+            continue;
         const Transform* next = nullptr;
         for (Transform* c : cur->children_) {
             if (c->owner_.name() == part) {
@@ -151,7 +162,8 @@ Transform* Transform::find(std::string_view path) const {
                 break;
             }
         }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         cur = next;
     }
     return const_cast<Transform*>(cur);
@@ -159,19 +171,23 @@ Transform* Transform::find(std::string_view path) const {
 
 void Transform::removeChild(Transform* child) {
     auto it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end()) children_.erase(it);
+    if (it != children_.end())
+        children_.erase(it);
 }
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
-    if (parent == parent_) return;
+    if (parent == parent_)
+        return;
     assert(!parent || !parent->isChildOf(*this));
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     bool wasActive = owner_.activeInHierarchy();
-    if (parent_) parent_->removeChild(this);
+    if (parent_)
+        parent_->removeChild(this);
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_)
+        parent_->children_.push_back(this);
     owner_.onParentChanged(wasActive);
     if (worldPositionStays) {
         localPosition_ = parent_ ? parent_->inverseTransformPoint(wp) : wp;

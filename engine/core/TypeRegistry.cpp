@@ -1,20 +1,22 @@
 #include "engine/core/TypeRegistry.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
 namespace bv {
 
 const FieldInfo* TypeInfo::field(std::string_view n) const {
     for (auto& f : fields)
-        if (f.name == n) return &f;
+        if (f.name == n)
+            return &f;
     return nullptr;
 }
 
 const OperationInfo* TypeInfo::operation(std::string_view n) const {
     for (auto& o : operations)
-        if (o.name == n) return &o;
+        if (o.name == n)
+            return &o;
     return nullptr;
 }
 
@@ -53,7 +55,8 @@ const TypeInfo* TypeRegistry::find(std::type_index type) const {
 bool TypeRegistry::invoke(GameObject& obj, std::string_view operation, const Value& arg) const {
     for (auto& c : obj.components()) {
         const TypeInfo* t = of(*c);
-        if (!t) continue;
+        if (!t)
+            continue;
         if (const OperationInfo* op = t->operation(operation)) {
             bool converted = false;
             Engine::guarded("operation", [&] { converted = op->call(*c, arg); });
@@ -68,10 +71,11 @@ bool TypeRegistry::invoke(GameObject& obj, std::string_view operation, const Val
 }
 
 bool TypeRegistry::invokeOn(GameObject& obj, std::string_view type, std::string_view operation,
-                          const Value& arg) const {
+                            const Value& arg) const {
     for (auto& c : obj.components()) {
         const TypeInfo* t = of(*c);
-        if (!t || t->name != type) continue;
+        if (!t || t->name != type)
+            continue;
         if (const OperationInfo* op = t->operation(operation)) {
             bool converted = false;
             Engine::guarded("operation", [&] { converted = op->call(*c, arg); });

@@ -39,23 +39,25 @@ public:
     // Runs after every object of the scene exists (references are bound then).
     virtual void defer(std::function<void()> fixup) = 0;
     virtual void error(const std::string& pointer, const std::string& message) = 0;
-    std::string pointer;   // JSON pointer of the value being read
+    std::string pointer; // JSON pointer of the value being read
 };
 
 template <class T, class Enable = void> struct FieldCodec;
 
 namespace detail {
 template <class T> bool readNumberArray(const nlohmann::json& j, float* out, int n) {
-    if (!j.is_array() || static_cast<int>(j.size()) != n) return false;
+    if (!j.is_array() || static_cast<int>(j.size()) != n)
+        return false;
     for (int i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
+        if (!j[i].is_number())
+            return false;
         out[i] = j[i].get<float>();
     }
     return true;
 }
 } // namespace detail
 
-#define BV_SIMPLE_CODEC(Type, check, desc)                                                        \
+#define BV_SIMPLE_CODEC(Type, check, desc)                                                         \
     template <> struct FieldCodec<Type> {                                                          \
         static bool read(const nlohmann::json& j, Type& out, FieldContext& ctx) {                  \
             if (!(check)) {                                                                        \
@@ -125,7 +127,8 @@ namespace detail {
 template <class Bind>
 bool readObjectPath(const nlohmann::json& j, FieldContext& ctx, Bind bind, bool& isNull) {
     isNull = j.is_null();
-    if (isNull) return true;
+    if (isNull)
+        return true;
     if (!j.is_string()) {
         ctx.error(ctx.pointer, "expected an object path");
         return false;
@@ -135,8 +138,10 @@ bool readObjectPath(const nlohmann::json& j, FieldContext& ctx, Bind bind, bool&
     ctx.defer([=] {
         GameObject* obj = c->resolveObject(path);
         std::string problem = bind(obj, path);
-        if (!obj) problem = "no object at path \"" + path + "\"";
-        if (!problem.empty()) c->error(where, problem);
+        if (!obj)
+            problem = "no object at path \"" + path + "\"";
+        if (!problem.empty())
+            c->error(where, problem);
     });
     return true;
 }
@@ -147,29 +152,32 @@ template <> struct FieldCodec<GameObject*> {
         GameObject** slot = &out;
         bool isNull = false;
         bool ok = detail::readObjectPath(
-            j, ctx, [slot](GameObject* obj, const std::string&) {
+            j, ctx,
+            [slot](GameObject* obj, const std::string&) {
                 *slot = obj;
                 return std::string();
             },
             isNull);
-        if (isNull) out = nullptr;
+        if (isNull)
+            out = nullptr;
         return ok;
     }
 };
 
-template <class T>
-struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+template <class T> struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static bool read(const nlohmann::json& j, T*& out, FieldContext& ctx) {
         T** slot = &out;
         bool isNull = false;
         bool ok = detail::readObjectPath(
-            j, ctx, [slot](GameObject* obj, const std::string& path) {
+            j, ctx,
+            [slot](GameObject* obj, const std::string& path) {
                 *slot = obj ? obj->getComponent<T>() : nullptr;
                 return obj && !*slot ? "object \"" + path + "\" has no such component"
                                      : std::string();
             },
             isNull);
-        if (isNull) out = nullptr;
+        if (isNull)
+            out = nullptr;
         return ok;
     }
 };
@@ -180,7 +188,8 @@ template <class T> struct FieldCodec<Ref<T>> {
         Ref<T>* slot = &out;
         bool isNull = false;
         bool ok = detail::readObjectPath(
-            j, ctx, [slot](GameObject* obj, const std::string& path) {
+            j, ctx,
+            [slot](GameObject* obj, const std::string& path) {
                 if constexpr (std::is_same_v<T, GameObject>) {
                     *slot = obj;
                     return std::string();
@@ -192,7 +201,8 @@ template <class T> struct FieldCodec<Ref<T>> {
                 }
             },
             isNull);
-        if (isNull) out = Ref<T>();
+        if (isNull)
+            out = Ref<T>();
         return ok;
     }
 };
@@ -253,21 +263,51 @@ template <class T, size_t N> struct FieldCodec<std::array<T, N>> {
 template <class A> bool valueAs(const Value& v, A& out) {
     using D = std::decay_t<A>;
     if constexpr (std::is_same_v<D, bool>) {
-        if (auto* b = std::get_if<bool>(&v)) { out = *b; return true; }
-        if (auto* i = std::get_if<int>(&v)) { out = *i != 0; return true; }
+        if (auto* b = std::get_if<bool>(&v)) {
+            out = *b;
+            return true;
+        }
+        if (auto* i = std::get_if<int>(&v)) {
+            out = *i != 0;
+            return true;
+        }
     } else if constexpr (std::is_same_v<D, int>) {
-        if (auto* i = std::get_if<int>(&v)) { out = *i; return true; }
-        if (auto* f = std::get_if<float>(&v)) { out = static_cast<int>(*f); return true; }
-        if (auto* b = std::get_if<bool>(&v)) { out = *b ? 1 : 0; return true; }
+        if (auto* i = std::get_if<int>(&v)) {
+            out = *i;
+            return true;
+        }
+        if (auto* f = std::get_if<float>(&v)) {
+            out = static_cast<int>(*f);
+            return true;
+        }
+        if (auto* b = std::get_if<bool>(&v)) {
+            out = *b ? 1 : 0;
+            return true;
+        }
     } else if constexpr (std::is_same_v<D, float>) {
-        if (auto* f = std::get_if<float>(&v)) { out = *f; return true; }
-        if (auto* i = std::get_if<int>(&v)) { out = static_cast<float>(*i); return true; }
+        if (auto* f = std::get_if<float>(&v)) {
+            out = *f;
+            return true;
+        }
+        if (auto* i = std::get_if<int>(&v)) {
+            out = static_cast<float>(*i);
+            return true;
+        }
     } else if constexpr (std::is_same_v<D, std::string>) {
-        if (auto* s = std::get_if<std::string>(&v)) { out = *s; return true; }
+        if (auto* s = std::get_if<std::string>(&v)) {
+            out = *s;
+            return true;
+        }
     } else if constexpr (std::is_same_v<D, Vec3>) {
-        if (auto* p = std::get_if<Vec3>(&v)) { out = *p; return true; }
+        if (auto* p = std::get_if<Vec3>(&v)) {
+            out = *p;
+            return true;
+        }
     } else if constexpr (std::is_same_v<D, GameObject*>) {
-        if (auto* p = std::get_if<GameObject*>(&v)) { out = *p; return true; }
+        if (auto* p = std::get_if<GameObject*>(&v)) {
+            out = *p;
+            return true;
+        }
     }
     return false;
 }
@@ -299,10 +339,10 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class M> TypeBuilder& field(std::string name, M T::*member) {
-        info_.fields.push_back({std::move(name), [member](Component& c, const nlohmann::json& j,
-                                                          FieldContext& ctx) {
-                                    return FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx);
-                                }});
+        info_.fields.push_back(
+            {std::move(name), [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
+                 return FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx);
+             }});
         return *this;
     }
 
@@ -316,7 +356,8 @@ public:
     template <class A> TypeBuilder& op(std::string name, void (T::*fn)(A)) {
         info_.operations.push_back({std::move(name), [fn](Component& c, const Value& v) {
                                         std::decay_t<A> arg{};
-                                        if (!valueAs(v, arg)) return false;
+                                        if (!valueAs(v, arg))
+                                            return false;
                                         (static_cast<T&>(c).*fn)(arg);
                                         return true;
                                     }});
@@ -355,7 +396,7 @@ public:
     bool invoke(GameObject& obj, std::string_view operation, const Value& arg = {}) const;
     // Calls it on the component of the named type on obj.
     bool invokeOn(GameObject& obj, std::string_view type, std::string_view operation,
-                const Value& arg = {}) const;
+                  const Value& arg = {}) const;
 
 private:
     TypeInfo& slot(const std::string& name, std::type_index type);

@@ -53,7 +53,8 @@ bool decodeGuarded(const uint8_t* data, size_t size, Image& out, std::string& er
 bool jpegSize(const uint8_t* data, size_t size, int& width, int& height) {
     size_t i = 2;
     while (i + 4 <= size) {
-        if (data[i] != 0xff) return false;
+        if (data[i] != 0xff)
+            return false;
         uint8_t marker = data[i + 1];
         if (marker == 0xff) { // fill byte
             ++i;
@@ -63,13 +64,16 @@ bool jpegSize(const uint8_t* data, size_t size, int& width, int& height) {
             i += 2;
             continue;
         }
-        if (marker == 0xd9 || marker == 0xda) return false; // no frame header before the data
+        if (marker == 0xd9 || marker == 0xda)
+            return false; // no frame header before the data
         size_t length = size_t(data[i + 2]) << 8 | data[i + 3];
-        if (length < 2) return false;
-        bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-                     marker != 0xcc;
+        if (length < 2)
+            return false;
+        bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (frame) {
-            if (i + 9 > size) return false;
+            if (i + 9 > size)
+                return false;
             height = int(data[i + 5]) << 8 | data[i + 6];
             width = int(data[i + 7]) << 8 | data[i + 8];
             return true;
@@ -83,16 +87,19 @@ bool jpegSize(const uint8_t* data, size_t size, int& width, int& height) {
 
 bool peekImageSize(const uint8_t* data, size_t size, int& width, int& height) {
     width = height = 0;
-    if (!data) return false;
+    if (!data)
+        return false;
     if (size >= 24 && std::memcmp(data, PngSignature, sizeof PngSignature) == 0 &&
         std::memcmp(data + 12, "IHDR", 4) == 0) {
         uint32_t w = detail::readBe32(data + 16), h = detail::readBe32(data + 20);
-        if (w > 0x7fffffff || h > 0x7fffffff) return false;
+        if (w > 0x7fffffff || h > 0x7fffffff)
+            return false;
         width = int(w);
         height = int(h);
         return true;
     }
-    if (size >= 4 && data[0] == 0xff && data[1] == 0xd8) return jpegSize(data, size, width, height);
+    if (size >= 4 && data[0] == 0xff && data[1] == 0xd8)
+        return jpegSize(data, size, width, height);
     return false;
 }
 
@@ -118,7 +125,8 @@ bool loadImageFile(const std::string& path, Image& out, const ImageLimits& limit
     std::vector<uint8_t> bytes;
     std::string error;
     // a compressed picture is never larger than its pixels (plus its headers)
-    const size_t maxBytes = size_t(std::min<uint64_t>(MaxImageFileBytes, limits.maxPixels * 4 + (1u << 20)));
+    const size_t maxBytes =
+        size_t(std::min<uint64_t>(MaxImageFileBytes, limits.maxPixels * 4 + (1u << 20)));
     if (readFileLimited(path, maxBytes, bytes, error) &&
         decodeImage(bytes.data(), bytes.size(), out, limits, error))
         return true;
@@ -145,7 +153,9 @@ bool decodeImage(const uint8_t* data, size_t size, Image& out) {
     return false;
 }
 
-bool loadImageFile(const std::string& path, Image& out) { return loadImageFile(path, out, {}); }
+bool loadImageFile(const std::string& path, Image& out) {
+    return loadImageFile(path, out, {});
+}
 
 bool savePngFile(const std::string& path, const Image& image, const PngOptions& options) {
     std::vector<uint8_t> bytes;

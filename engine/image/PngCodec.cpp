@@ -65,8 +65,8 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& 
     std::string error;
     bool encoded = false;
     try {
-        encoded = detail::writePng(image.pixels.data(), image.width, image.height,
-                                   image.channels, options, out, error);
+        encoded = detail::writePng(image.pixels.data(), image.width, image.height, image.channels,
+                                   options, out, error);
     } catch (const std::bad_alloc&) {
         error = "out of memory";
     }

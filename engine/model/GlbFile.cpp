@@ -18,19 +18,24 @@ namespace {
 constexpr size_t MaxFileBytes = size_t(512) << 20;
 
 // glTF is right-handed with -X right; ours is left-handed with +X right: mirror X.
-std::array<float, 3> mirrorX(std::array<float, 3> v) { return {-v[0], v[1], v[2]}; }
-std::array<float, 4> mirrorRotation(std::array<float, 4> q) { return {q[0], -q[1], -q[2], q[3]}; }
+std::array<float, 3> mirrorX(std::array<float, 3> v) {
+    return {-v[0], v[1], v[2]};
+}
+std::array<float, 4> mirrorRotation(std::array<float, 4> q) {
+    return {q[0], -q[1], -q[2], q[3]};
+}
 
 // ---------------------------------------------------------------- writing
 
-bool keepImageUri(const std::string*, const std::string*, const tinygltf::Image*, bool, std::string*, void*) {
-    return false;  // nothing is embedded: the image stays a reference by uri
+bool keepImageUri(const std::string*, const std::string*, const tinygltf::Image*, bool,
+                  std::string*, void*) {
+    return false; // nothing is embedded: the image stays a reference by uri
 }
 
-template <typename T>
-int appendView(tinygltf::Model& m, const std::vector<T>& items, int target) {
+template <typename T> int appendView(tinygltf::Model& m, const std::vector<T>& items, int target) {
     auto& data = m.buffers[0].data;
-    while (data.size() % 4) data.push_back(0);
+    while (data.size() % 4)
+        data.push_back(0);
     tinygltf::BufferView view;
     view.buffer = 0;
     view.byteOffset = data.size();
@@ -57,9 +62,12 @@ int appendMesh(tinygltf::Model& m, const NodeData& node) {
     std::vector<std::array<float, 3>> pos, nrm;
     std::vector<std::array<float, 2>> uv;
     std::vector<uint32_t> idx(mesh.indices.size());
-    for (const auto& p : mesh.positions) pos.push_back(mirrorX(p));
-    for (const auto& n : mesh.normals) nrm.push_back(mirrorX(n));
-    for (const auto& t : mesh.uvs) uv.push_back({t[0], 1.0f - t[1]});
+    for (const auto& p : mesh.positions)
+        pos.push_back(mirrorX(p));
+    for (const auto& n : mesh.normals)
+        nrm.push_back(mirrorX(n));
+    for (const auto& t : mesh.uvs)
+        uv.push_back({t[0], 1.0f - t[1]});
     // mirroring turns the winding, glTF wants counter-clockwise front faces
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
         idx[i] = mesh.indices[i];
@@ -68,8 +76,8 @@ int appendMesh(tinygltf::Model& m, const NodeData& node) {
     }
     tinygltf::Primitive prim;
     prim.mode = TINYGLTF_MODE_TRIANGLES;
-    int posAcc = appendAccessor(m, appendView(m, pos, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                TINYGLTF_TYPE_VEC3, pos.size());
+    int posAcc = appendAccessor(m, appendView(m, pos, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, pos.size());
     auto& acc = m.accessors[size_t(posAcc)];
     acc.minValues = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
                      std::numeric_limits<double>::max()};
@@ -83,15 +91,18 @@ int appendMesh(tinygltf::Model& m, const NodeData& node) {
     }
     prim.attributes["POSITION"] = posAcc;
     if (nrm.size() == pos.size()) {
-        prim.attributes["NORMAL"] = appendAccessor(m, appendView(m, nrm, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, nrm.size());
+        prim.attributes["NORMAL"] =
+            appendAccessor(m, appendView(m, nrm, TINYGLTF_TARGET_ARRAY_BUFFER),
+                           TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, nrm.size());
     }
     if (uv.size() == pos.size()) {
-        prim.attributes["TEXCOORD_0"] = appendAccessor(m, appendView(m, uv, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                                       TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, uv.size());
+        prim.attributes["TEXCOORD_0"] =
+            appendAccessor(m, appendView(m, uv, TINYGLTF_TARGET_ARRAY_BUFFER),
+                           TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, uv.size());
     }
-    prim.indices = appendAccessor(m, appendView(m, idx, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-                                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, idx.size());
+    prim.indices =
+        appendAccessor(m, appendView(m, idx, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                       TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, idx.size());
     prim.material = 0;
     tinygltf::Mesh gm;
     gm.name = node.name;
@@ -102,17 +113,24 @@ int appendMesh(tinygltf::Model& m, const NodeData& node) {
 
 // ---------------------------------------------------------------- reading
 
-bool noImageDecode(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
-                   void*) {
-    return true;  // the skin is loaded by the renderer from the uri, never from inside the model
+bool noImageDecode(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                   const unsigned char*, int, void*) {
+    return true; // the skin is loaded by the renderer from the uri, never from inside the model
 }
-bool noFileExists(const std::string&, void*) { return false; }
-std::string samePath(const std::string& path, void*) { return path; }
-bool noFileRead(std::vector<unsigned char>*, std::string* err, const std::string& path, void*) {
-    if (err) *err += "external file refused: " + path + "\n";
+bool noFileExists(const std::string&, void*) {
     return false;
 }
-bool noFileWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+std::string samePath(const std::string& path, void*) {
+    return path;
+}
+bool noFileRead(std::vector<unsigned char>*, std::string* err, const std::string& path, void*) {
+    if (err)
+        *err += "external file refused: " + path + "\n";
+    return false;
+}
+bool noFileWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) {
+    return false;
+}
 
 struct AccessorView {
     const unsigned char* base = nullptr;
@@ -122,17 +140,21 @@ struct AccessorView {
 
 size_t componentBytes(int type) {
     switch (type) {
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return 1;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return 2;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-    default: return 0;
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 // Checks an accessor against its buffer; fills `view` so every element can be read safely.
-bool viewAccessor(const tinygltf::Model& m, int index, int componentType, int type, AccessorView& view,
-                  std::string& error) {
+bool viewAccessor(const tinygltf::Model& m, int index, int componentType, int type,
+                  AccessorView& view, std::string& error) {
     if (index < 0 || size_t(index) >= m.accessors.size()) {
         error = "accessor " + std::to_string(index) + " does not exist";
         return false;
@@ -142,7 +164,8 @@ bool viewAccessor(const tinygltf::Model& m, int index, int componentType, int ty
         error = "sparse accessor " + std::to_string(index) + " is not supported";
         return false;
     }
-    bool indexType = type == TINYGLTF_TYPE_SCALAR && componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+    bool indexType =
+        type == TINYGLTF_TYPE_SCALAR && componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
     bool componentOk = indexType ? (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
                                     a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ||
                                     a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
@@ -161,13 +184,16 @@ bool viewAccessor(const tinygltf::Model& m, int index, int componentType, int ty
         return false;
     }
     const auto& data = m.buffers[size_t(bv.buffer)].data;
-    size_t elem = componentBytes(a.componentType) * size_t(tinygltf::GetNumComponentsInType(uint32_t(a.type)));
+    size_t elem = componentBytes(a.componentType) *
+                  size_t(tinygltf::GetNumComponentsInType(uint32_t(a.type)));
     size_t stride = bv.byteStride ? bv.byteStride : elem;
-    bool fits = bv.byteOffset <= data.size() && bv.byteLength <= data.size() - bv.byteOffset && stride >= elem;
+    bool fits = bv.byteOffset <= data.size() && bv.byteLength <= data.size() - bv.byteOffset &&
+                stride >= elem;
     if (fits && a.count > 0) {
         size_t need = a.byteOffset;
         fits = a.count - 1 <= (std::numeric_limits<size_t>::max() - need - elem) / stride;
-        if (fits) need += stride * (a.count - 1) + elem;
+        if (fits)
+            need += stride * (a.count - 1) + elem;
         fits = fits && need <= bv.byteLength;
     }
     if (!fits) {
@@ -180,14 +206,14 @@ bool viewAccessor(const tinygltf::Model& m, int index, int componentType, int ty
     return true;
 }
 
-template <size_t N>
-std::array<float, N> readFloats(const AccessorView& v, size_t i) {
+template <size_t N> std::array<float, N> readFloats(const AccessorView& v, size_t i) {
     std::array<float, N> out;
     std::memcpy(out.data(), v.base + v.stride * i, sizeof(float) * N);
     return out;
 }
 
-bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, MeshData& mesh, std::string& error) {
+bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, MeshData& mesh,
+                   std::string& error) {
     if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) {
         error = "only triangle meshes are supported";
         return false;
@@ -198,15 +224,19 @@ bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, Me
         return false;
     }
     AccessorView pos, nrm, uv, idx;
-    if (!viewAccessor(m, posIt->second, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, pos, error)) return false;
+    if (!viewAccessor(m, posIt->second, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, pos,
+                      error))
+        return false;
     auto nIt = prim.attributes.find("NORMAL");
     bool hasNormals = nIt != prim.attributes.end();
-    if (hasNormals && !viewAccessor(m, nIt->second, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, nrm, error)) {
+    if (hasNormals && !viewAccessor(m, nIt->second, TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                    TINYGLTF_TYPE_VEC3, nrm, error)) {
         return false;
     }
     auto tIt = prim.attributes.find("TEXCOORD_0");
     bool hasUvs = tIt != prim.attributes.end();
-    if (hasUvs && !viewAccessor(m, tIt->second, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, uv, error)) {
+    if (hasUvs && !viewAccessor(m, tIt->second, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2,
+                                uv, error)) {
         return false;
     }
     if ((hasNormals && nrm.count != pos.count) || (hasUvs && uv.count != pos.count)) {
@@ -220,7 +250,8 @@ bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, Me
     }
     std::vector<uint32_t> local;
     if (prim.indices >= 0) {
-        if (!viewAccessor(m, prim.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, idx, error)) {
+        if (!viewAccessor(m, prim.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                          TINYGLTF_TYPE_SCALAR, idx, error)) {
             return false;
         }
         int ct = m.accessors[size_t(prim.indices)].componentType;
@@ -238,14 +269,16 @@ bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, Me
                 std::memcpy(&v, p, 4);
             }
             if (v >= pos.count) {
-                error = "a triangle refers to vertex " + std::to_string(v) + " of " + std::to_string(pos.count);
+                error = "a triangle refers to vertex " + std::to_string(v) + " of " +
+                        std::to_string(pos.count);
                 return false;
             }
             local[i] = v;
         }
     } else {
         local.resize(pos.count);
-        for (size_t i = 0; i < pos.count; ++i) local[i] = uint32_t(i);
+        for (size_t i = 0; i < pos.count; ++i)
+            local[i] = uint32_t(i);
     }
     if (local.size() % 3) {
         error = "a mesh's index count is not a multiple of three";
@@ -258,7 +291,8 @@ bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, Me
             return false;
         }
         mesh.positions.push_back(mirrorX(p));
-        mesh.normals.push_back(hasNormals ? mirrorX(readFloats<3>(nrm, i)) : std::array<float, 3>{0, 1, 0});
+        mesh.normals.push_back(hasNormals ? mirrorX(readFloats<3>(nrm, i))
+                                          : std::array<float, 3>{0, 1, 0});
         auto t = hasUvs ? readFloats<2>(uv, i) : std::array<float, 2>{0, 0};
         mesh.uvs.push_back({t[0], 1.0f - t[1]});
     }
@@ -277,7 +311,8 @@ void decompose(const std::vector<double>& mat, NodeData& node) {
     double sy = std::sqrt(mat[4] * mat[4] + mat[5] * mat[5] + mat[6] * mat[6]);
     double sz = std::sqrt(mat[8] * mat[8] + mat[9] * mat[9] + mat[10] * mat[10]);
     node.scale = {float(sx), float(sy), float(sz)};
-    if (sx < 1e-12 || sy < 1e-12 || sz < 1e-12) return;
+    if (sx < 1e-12 || sy < 1e-12 || sz < 1e-12)
+        return;
     double r[3][3] = {{mat[0] / sx, mat[4] / sy, mat[8] / sz},
                       {mat[1] / sx, mat[5] / sy, mat[9] / sz},
                       {mat[2] / sx, mat[6] / sy, mat[10] / sz}};
@@ -285,16 +320,20 @@ void decompose(const std::vector<double>& mat, NodeData& node) {
     double x, y, z, w;
     if (tr > 0) {
         double s = std::sqrt(tr + 1.0) * 2;
-        w = 0.25 * s, x = (r[2][1] - r[1][2]) / s, y = (r[0][2] - r[2][0]) / s, z = (r[1][0] - r[0][1]) / s;
+        w = 0.25 * s, x = (r[2][1] - r[1][2]) / s, y = (r[0][2] - r[2][0]) / s,
+        z = (r[1][0] - r[0][1]) / s;
     } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
         double s = std::sqrt(1.0 + r[0][0] - r[1][1] - r[2][2]) * 2;
-        w = (r[2][1] - r[1][2]) / s, x = 0.25 * s, y = (r[0][1] + r[1][0]) / s, z = (r[0][2] + r[2][0]) / s;
+        w = (r[2][1] - r[1][2]) / s, x = 0.25 * s, y = (r[0][1] + r[1][0]) / s,
+        z = (r[0][2] + r[2][0]) / s;
     } else if (r[1][1] > r[2][2]) {
         double s = std::sqrt(1.0 + r[1][1] - r[0][0] - r[2][2]) * 2;
-        w = (r[0][2] - r[2][0]) / s, x = (r[0][1] + r[1][0]) / s, y = 0.25 * s, z = (r[1][2] + r[2][1]) / s;
+        w = (r[0][2] - r[2][0]) / s, x = (r[0][1] + r[1][0]) / s, y = 0.25 * s,
+        z = (r[1][2] + r[2][1]) / s;
     } else {
         double s = std::sqrt(1.0 + r[2][2] - r[0][0] - r[1][1]) * 2;
-        w = (r[1][0] - r[0][1]) / s, x = (r[0][2] + r[2][0]) / s, y = (r[1][2] + r[2][1]) / s, z = 0.25 * s;
+        w = (r[1][0] - r[0][1]) / s, x = (r[0][2] + r[2][0]) / s, y = (r[1][2] + r[2][1]) / s,
+        z = 0.25 * s;
     }
     node.rotation = {float(x), float(y), float(z), float(w)};
 }
@@ -314,16 +353,19 @@ bool convert(const tinygltf::Model& m, ModelData& out, std::string& error) {
     // breadth first from the roots: parents come first, and a cycle leaves nodes unreached
     std::vector<int> order, newIndex(n, -1);
     for (size_t i = 0; i < n; ++i) {
-        if (parent[i] == -1) order.push_back(int(i));
+        if (parent[i] == -1)
+            order.push_back(int(i));
     }
     for (size_t k = 0; k < order.size(); ++k) {
-        for (int c : m.nodes[size_t(order[k])].children) order.push_back(c);
+        for (int c : m.nodes[size_t(order[k])].children)
+            order.push_back(c);
     }
     if (order.size() != n) {
         error = "the node tree has a cycle";
         return false;
     }
-    for (size_t k = 0; k < n; ++k) newIndex[size_t(order[k])] = int(k);
+    for (size_t k = 0; k < n; ++k)
+        newIndex[size_t(order[k])] = int(k);
 
     ModelData result;
     result.nodes.resize(n);
@@ -331,23 +373,29 @@ bool convert(const tinygltf::Model& m, ModelData& out, std::string& error) {
         const auto& g = m.nodes[size_t(order[k])];
         NodeData& node = result.nodes[k];
         node.name = g.name;
-        node.parent = parent[size_t(order[k])] < 0 ? -1 : newIndex[size_t(parent[size_t(order[k])])];
+        node.parent =
+            parent[size_t(order[k])] < 0 ? -1 : newIndex[size_t(parent[size_t(order[k])])];
         if (g.matrix.size() == 16) {
             decompose(g.matrix, node);
         } else if (!g.matrix.empty()) {
             error = "node \"" + g.name + "\" has a malformed matrix";
             return false;
         }
-        if ((!g.translation.empty() && g.translation.size() != 3) || (!g.rotation.empty() && g.rotation.size() != 4) ||
+        if ((!g.translation.empty() && g.translation.size() != 3) ||
+            (!g.rotation.empty() && g.rotation.size() != 4) ||
             (!g.scale.empty() && g.scale.size() != 3)) {
             error = "node \"" + g.name + "\" has a malformed transform";
             return false;
         }
-        if (g.translation.size() == 3) node.translation = {float(g.translation[0]), float(g.translation[1]), float(g.translation[2])};
+        if (g.translation.size() == 3)
+            node.translation = {float(g.translation[0]), float(g.translation[1]),
+                                float(g.translation[2])};
         if (g.rotation.size() == 4) {
-            node.rotation = {float(g.rotation[0]), float(g.rotation[1]), float(g.rotation[2]), float(g.rotation[3])};
+            node.rotation = {float(g.rotation[0]), float(g.rotation[1]), float(g.rotation[2]),
+                             float(g.rotation[3])};
         }
-        if (g.scale.size() == 3) node.scale = {float(g.scale[0]), float(g.scale[1]), float(g.scale[2])};
+        if (g.scale.size() == 3)
+            node.scale = {float(g.scale[0]), float(g.scale[1]), float(g.scale[2])};
         node.translation = mirrorX(node.translation);
         node.rotation = mirrorRotation(node.rotation);
         if (g.mesh >= 0) {
@@ -367,7 +415,8 @@ bool convert(const tinygltf::Model& m, ModelData& out, std::string& error) {
         int tex = m.materials[0].pbrMetallicRoughness.baseColorTexture.index;
         if (tex >= 0 && size_t(tex) < m.textures.size()) {
             int src = m.textures[size_t(tex)].source;
-            if (src >= 0 && size_t(src) < m.images.size()) result.skinImage = m.images[size_t(src)].uri;
+            if (src >= 0 && size_t(src) < m.images.size())
+                result.skinImage = m.images[size_t(src)].uri;
         }
     }
     out = std::move(result);
@@ -411,7 +460,8 @@ bool encodeGlb(const ModelData& model, std::vector<unsigned char>& bytes, std::s
             error = "node \"" + node.name + "\" comes before its parent";
             return false;
         }
-        if (node.mesh.positions.size() != node.mesh.normals.size() || node.mesh.positions.size() != node.mesh.uvs.size()) {
+        if (node.mesh.positions.size() != node.mesh.normals.size() ||
+            node.mesh.positions.size() != node.mesh.uvs.size()) {
             error = "node \"" + node.name + "\" has attributes of different lengths";
             return false;
         }
@@ -422,7 +472,8 @@ bool encodeGlb(const ModelData& model, std::vector<unsigned char>& bytes, std::s
         g.translation = {t[0], t[1], t[2]};
         g.rotation = {r[0], r[1], r[2], r[3]};
         g.scale = {node.scale[0], node.scale[1], node.scale[2]};
-        if (!node.mesh.empty()) g.mesh = appendMesh(m, node);
+        if (!node.mesh.empty())
+            g.mesh = appendMesh(m, node);
         m.nodes.push_back(g);
         if (node.parent < 0) {
             scene.nodes.push_back(int(i));
@@ -448,7 +499,8 @@ bool encodeGlb(const ModelData& model, std::vector<unsigned char>& bytes, std::s
 
 bool saveGlb(const std::string& path, const ModelData& model, std::string& error) {
     std::vector<unsigned char> bytes;
-    if (!encodeGlb(model, bytes, error)) return false;
+    if (!encodeGlb(model, bytes, error))
+        return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     file.close();
@@ -459,7 +511,8 @@ bool saveGlb(const std::string& path, const ModelData& model, std::string& error
     return true;
 }
 
-bool loadGlbFromMemory(const std::vector<unsigned char>& bytes, ModelData& out, std::string& error) {
+bool loadGlbFromMemory(const std::vector<unsigned char>& bytes, ModelData& out,
+                       std::string& error) {
     if (bytes.size() < 20 || std::memcmp(bytes.data(), "glTF", 4) != 0) {
         error = "not a glTF binary file";
         return false;
@@ -487,7 +540,8 @@ bool loadGlbFromMemory(const std::vector<unsigned char>& bytes, ModelData& out, 
         err = e.what();
     }
     if (!ok) {
-        while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
+        while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
+            err.pop_back();
         error = err.empty() ? "the glTF content is invalid" : err;
         return false;
     }

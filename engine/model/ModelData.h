@@ -22,30 +22,31 @@
 namespace bv {
 
 struct MeshData {
-    std::vector<std::array<float, 3>> positions;  // in the node's own frame
-    std::vector<std::array<float, 3>> normals;    // unit length, one per position
-    std::vector<std::array<float, 2>> uvs;        // one per position
-    std::vector<uint32_t> indices;                // triangles, three per face
+    std::vector<std::array<float, 3>> positions; // in the node's own frame
+    std::vector<std::array<float, 3>> normals;   // unit length, one per position
+    std::vector<std::array<float, 2>> uvs;       // one per position
+    std::vector<uint32_t> indices;               // triangles, three per face
 
     bool empty() const { return indices.empty(); }
 };
 
 struct NodeData {
     std::string name;
-    int parent = -1;  // index into ModelData::nodes, always lower than this node's own index
+    int parent = -1; // index into ModelData::nodes, always lower than this node's own index
     std::array<float, 3> translation{0, 0, 0};
-    std::array<float, 4> rotation{0, 0, 0, 1};  // quaternion x, y, z, w
+    std::array<float, 4> rotation{0, 0, 0, 1}; // quaternion x, y, z, w
     std::array<float, 3> scale{1, 1, 1};
-    MeshData mesh;  // empty when the node only carries children
+    MeshData mesh; // empty when the node only carries children
 };
 
 struct ModelData {
-    std::vector<NodeData> nodes;  // parents before children
-    std::string skinImage;        // the default skin, relative to the model file; empty when none
+    std::vector<NodeData> nodes; // parents before children
+    std::string skinImage;       // the default skin, relative to the model file; empty when none
 
     int find(const std::string& name) const {
         for (size_t i = 0; i < nodes.size(); ++i) {
-            if (nodes[i].name == name) return int(i);
+            if (nodes[i].name == name)
+                return int(i);
         }
         return -1;
     }

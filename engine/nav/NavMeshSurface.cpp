@@ -1,7 +1,7 @@
 #include "engine/nav/NavMeshSurface.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/AssetMounts.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavigationSystem.h"
@@ -61,7 +61,8 @@ void NavMeshSurface::start() {
     if (!bakedFile.empty()) {
         // an opened bundle's copy first, as for every asset
         std::string path = AssetMounts::find(bakedFile);
-        if (path.empty()) path = Paths::join(Paths::assetDir(), bakedFile);
+        if (path.empty())
+            path = Paths::join(Paths::assetDir(), bakedFile);
         mesh_ = NavMesh::load(path);
         if (mesh_) {
             if (NavigationSystem* ns = NavigationSystem::current())

@@ -121,7 +121,7 @@ std::string fetchWork(const std::string& location, int version, TransferState& s
         error = "Cannot write the bundle cache " + part;
     if (!error.empty()) {
         fs::remove(part, ec);
-        fs::remove(dir, ec);   // only when empty: nothing else of it is kept
+        fs::remove(dir, ec); // only when empty: nothing else of it is kept
         return error;
     }
     std::string why;

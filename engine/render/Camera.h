@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
+#include "engine/core/InstanceList.h"
 #include "engine/render/Ray.h"
 
 namespace bv {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
+#include "engine/core/InstanceList.h"
 #include "engine/render/Bounds.h"
 
 namespace bv {

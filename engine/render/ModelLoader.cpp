@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/core/GameObject.h"
 #include "engine/core/Files.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/model/GlbFile.h"

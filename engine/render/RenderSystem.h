@@ -71,7 +71,9 @@ public:
     void removeOverlay(int id);
     // The next `frames` rendered frames are drawn without the overlay passes (a screen grab that
     // must see the 3D view alone, not the buttons over it).
-    void hideOverlaysFor(int frames) { overlaysHiddenFrames_ = frames > overlaysHiddenFrames_ ? frames : overlaysHiddenFrames_; }
+    void hideOverlaysFor(int frames) {
+        overlaysHiddenFrames_ = frames > overlaysHiddenFrames_ ? frames : overlaysHiddenFrames_;
+    }
 
     // internal: the framebuffer holding the screen picture
     unsigned screenFramebuffer() const { return screenFbo_; }

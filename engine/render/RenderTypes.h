@@ -1,6 +1,7 @@
 #pragma once
 // Start-up registration of the renderer with the rest of the engine:
-// - scene-file types "Camera", "MeshRenderer", "ModelInstance", "Light", "AmbientLight" and their fields;
+// - scene-file types "Camera", "MeshRenderer", "ModelInstance", "Light", "AmbientLight" and their
+// fields;
 // - resource loaders (bv::Resources):
 //     Texture2D      Resources/<path>.png | .jpg | .jpeg (not readable: the CPU copy goes after
 //                    upload), wrap repeat, mipmaps

@@ -36,9 +36,9 @@ public:
     LoopType loopType = LoopType::None;
     bool local = false; // moves: the parent's space instead of the world's
     bool hasLookTarget = false;
-    Vec3 lookTarget{};                  // world point faced while moving
+    Vec3 lookTarget{};            // world point faced while moving
     Ref<GameObject> lookAtObject; // faced while moving; wins over lookTarget
-    OperationCall onComplete;           // target null: this object
+    OperationCall onComplete;     // target null: this object
     std::function<void()> onCompleteCallback;
 
     void update() override;

@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
+#include "engine/core/InstanceList.h"
 
 namespace bv {
 

@@ -33,7 +33,8 @@ public:
     // The language each option is written in (a list of languages shows each in its own
     // script); options beyond the list take the caption's language.
     std::vector<TextLanguage> optionLanguages;
-    float listItemHeight = 0; // reference pixels per option of the open list; 0: the control's height
+    float listItemHeight =
+        0; // reference pixels per option of the open list; 0: the control's height
     std::vector<OperationCall> onValueChanged;
     Event<int> valueChanged;
 

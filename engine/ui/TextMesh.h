@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/InstanceList.h"
 #include "engine/core/Component.h"
+#include "engine/core/InstanceList.h"
 #include "engine/text/TextLayout.h"
 #include "engine/ui/Label.h"
 

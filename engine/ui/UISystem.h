@@ -55,9 +55,9 @@ public:
 
 private:
     struct Press {
-        Ref<GameObject> target;       // takes the press; null when nothing does (or gone)
-        bool onInterface = false;     // began over a pressable element
-        bool swallowed = false;       // ended a video; goes nowhere
+        Ref<GameObject> target;   // takes the press; null when nothing does (or gone)
+        bool onInterface = false; // began over a pressable element
+        bool swallowed = false;   // ended a video; goes nowhere
     };
     GameObject* pressTarget(int hitIndex) const;
     bool alive(const GameObject* obj) const { return obj && layout_.find(obj); }

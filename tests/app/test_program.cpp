@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
-#include <cstdlib>
 #include <thread>
 
 #include <unistd.h>
@@ -113,32 +113,33 @@ TEST_F(Program, ExitStatusFollowsOneRule) {
 // A large photo of a page that recognize finds is found by capture too, and the command prints
 // its answer alone: the scene's own log lines ("Trackable 12 found") stay in the log file.
 TEST_F(Program, CaptureFindsALargePhotoAndSaysOnlyItsAnswer) {
-    if (!headlessWorks()) GTEST_SKIP() << "no headless OpenGL here";
+    if (!headlessWorks())
+        GTEST_SKIP() << "no headless OpenGL here";
     const std::string photo = (dir / "photo.jpg").string();
     {
         // the page on a desk, 8000 x 5404 as a phone's camera takes it
-        ProgramResult r = runProgram({"pages", "--out", (dir / "pages").string(), "--targets-only",
-                                      "--page", "12"});
+        ProgramResult r = runProgram(
+            {"pages", "--out", (dir / "pages").string(), "--targets-only", "--page", "12"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     std::string page;
-    for (const auto& e : fs::directory_iterator(dir / "pages")) page = e.path().string();
+    for (const auto& e : fs::directory_iterator(dir / "pages"))
+        page = e.path().string();
     ASSERT_FALSE(page.empty());
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + page +
-                           "' -vf 'pad=2400:1621:200:135:color=0x886644,scale=8000:5404' '" +
-                           photo + "'")
-                              .c_str()),
-              0);
-    ProgramResult found =
-        runProgram({"recognize", "--dataset",
-                    std::string(BRIMVALE_ASSET_DIR) +
-                        "/StreamingAssets/Vuforia/QuorvellPlus_20150916.xml",
-                    photo});
+    ASSERT_EQ(
+        std::system(("ffmpeg -loglevel error -y -i '" + page +
+                     "' -vf 'pad=2400:1621:200:135:color=0x886644,scale=8000:5404' '" + photo + "'")
+                        .c_str()),
+        0);
+    ProgramResult found = runProgram(
+        {"recognize", "--dataset",
+         std::string(BRIMVALE_ASSET_DIR) + "/StreamingAssets/Vuforia/QuorvellPlus_20150916.xml",
+         photo});
     ASSERT_EQ(found.exitCode, 0) << found.err;
     ProgramResult r = runProgram({"capture", "--data-dir", (dir / "data").string(), photo});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"dino\": 12, \"file\": \"" + (dir / "data" / "dino_12.png").string() +
-                         "\"}\n");
+    EXPECT_EQ(r.out,
+              "{\"dino\": 12, \"file\": \"" + (dir / "data" / "dino_12.png").string() + "\"}\n");
     // nothing but the answer: no scene log lines, no library warnings
     EXPECT_EQ(r.err.find("Trackable"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("WARN"), std::string::npos) << r.err;
@@ -149,7 +150,8 @@ TEST_F(Program, CaptureFindsALargePhotoAndSaysOnlyItsAnswer) {
 // either not owned, or owned with a complete picture, or owned with no picture at all (which
 // the loaders take as a missing file). A torn picture or a store moved aside would fail it.
 TEST_F(Program, CaptureSurvivesFiftyKills) {
-    if (!headlessWorks()) GTEST_SKIP() << "no headless OpenGL here";
+    if (!headlessWorks())
+        GTEST_SKIP() << "no headless OpenGL here";
     const std::string photo = std::string(BRIMVALE_ASSET_DIR) + "/Pages/12_Pteranodon.png";
     const fs::path data = dir / "data";
     // how long one capture takes here, from start to exit
@@ -201,11 +203,12 @@ TEST_F(Program, CaptureSurvivesFiftyKills) {
             EXPECT_EQ(back.height, 1351);
             EXPECT_TRUE(ownsTwelve) << "the ownership is stored before the picture";
         }
-        if (ownsTwelve) ++(fs::exists(picture) ? ownedWithPicture : ownedWithout);
+        if (ownsTwelve)
+            ++(fs::exists(picture) ? ownedWithPicture : ownedWithout);
         for (int d : {0, 19}) {
             bv::Image back;
-            EXPECT_TRUE(bv::loadImageFile((data / ("dino_" + std::to_string(d) + ".png")).string(),
-                                          back));
+            EXPECT_TRUE(
+                bv::loadImageFile((data / ("dino_" + std::to_string(d) + ".png")).string(), back));
         }
     }
     for (auto& e : fs::directory_iterator(data))

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace bv {
 namespace {
@@ -105,9 +105,9 @@ TEST_F(Commands, RecognizePrintsOneJsonLinePerImage) {
     const CommandRun r = run(runRecognizeCommand, {"--dataset", file("two.xml"),
                                                    file("photo \"1\".jpg"), file("desk.png")});
     ASSERT_EQ(r.status, 1) << "one picture holds no page";
-    EXPECT_EQ(run(runRecognizeCommand, {"--dataset", file("two.xml"), file("photo \"1\".jpg")})
-                  .status,
-              0);
+    EXPECT_EQ(
+        run(runRecognizeCommand, {"--dataset", file("two.xml"), file("photo \"1\".jpg")}).status,
+        0);
     std::istringstream lines(r.out);
     std::string photo, desk;
     std::getline(lines, photo);

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 std::string joined(const LogCapture& log) {
     std::string all;
-    for (auto& l : log.lines()) all += l + "\n";
+    for (auto& l : log.lines())
+        all += l + "\n";
     return all;
 }
 
@@ -44,13 +45,14 @@ TEST_F(PrefsTest, ReadsDefaultsAndWrites) {
     Prefs::setInt("BGM", 2);
     Prefs::setString("OnDinos", "0|1");
     Prefs::setString("Quote", "it's \"fine\"; DROP TABLE prefs; --");
-    Prefs::open(file);   // a reopened store sees what was written
+    Prefs::open(file); // a reopened store sees what was written
     EXPECT_TRUE(Prefs::hasKey("BGM"));
     EXPECT_EQ(Prefs::getInt("BGM", 0), 2);
     EXPECT_EQ(Prefs::getString("OnDinos"), "0|1");
     EXPECT_EQ(Prefs::getString("Quote"), "it's \"fine\"; DROP TABLE prefs; --");
     EXPECT_EQ(Prefs::getString("BGM", "x"), "x") << "an integer key has no text";
-    EXPECT_EQ(Prefs::toJson(), R"({"BGM":2,"OnDinos":"0|1","Quote":"it's \"fine\"; DROP TABLE prefs; --"})");
+    EXPECT_EQ(Prefs::toJson(),
+              R"({"BGM":2,"OnDinos":"0|1","Quote":"it's \"fine\"; DROP TABLE prefs; --"})");
 }
 
 TEST_F(PrefsTest, CorruptStoreIsMovedAsideAndReplaced) {

@@ -71,7 +71,7 @@ const char* kSceneA = R"({"objects": [
 TEST_F(SceneFileTest, BuildsObjectsFieldsAndReferences) {
     write("scenes/A.json", kSceneA);
     engine.scenes().loadScene("A");
-    engine.step();   // the single opening happens at the end of the frame
+    engine.step(); // the single opening happens at the end of the frame
     GameObject* root = GameObject::find("Root");
     ASSERT_NE(root, nullptr);
     auto* s = root->getComponent<Spinner>();
@@ -151,7 +151,8 @@ TEST_F(SceneFileTest, ErrorsNameFileAndPlaceAndSceneDoesNotOpen) {
          ": /objects/0/components/0/speed: expected a number"},
         {R"({"objects": [{"components": [{"type": "Spinner", "target": "Missing/Path"}]}]})",
          ": /objects/0/components/0/target: no object at path \"Missing/Path\""},
-        {R"({"objects": [{"children": [{"name": 5}]}]})", ": /objects/0/children/0/name: expected a string"},
+        {R"({"objects": [{"children": [{"name": 5}]}]})",
+         ": /objects/0/children/0/name: expected a string"},
         {R"({"objects": [{"name": "X",)", "is not valid JSON"},
         {R"([1, 2])", ": /: expected {\"objects\": [...]}"},
     };

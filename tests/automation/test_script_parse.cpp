@@ -63,7 +63,8 @@ TEST(ScriptParse, FirstBadLineIsReported) {
          "s.txt:1: FROM_DISTANCE of 'pinch' must be a number of at least 0, got '-10'"},
         {"frames -1", "s.txt:1: N of 'frames' must be a whole number of at least 0, got '-1'"},
         // once read as a float: 2147483600 became 2^31, and the step ended after one frame
-        {"frames 2147483600", "s.txt:1: N of 'frames' '2147483600' is too large (at most 1000000000)"},
+        {"frames 2147483600",
+         "s.txt:1: N of 'frames' '2147483600' is too large (at most 1000000000)"},
         {"drag 0 0 1 1 99999999999999999999",
          "s.txt:1: FRAMES of 'drag' '99999999999999999999' is too large (at most 1000000000)"},
         {"wait -1", "s.txt:1: SECONDS of 'wait' must be a number of at least 0, got '-1'"},
@@ -90,8 +91,9 @@ TEST(ScriptParse, MissingFileIsAnError) {
 
 TEST(ScriptParse, CountsAreExactAndAByteOrderMarkIsAccepted) {
     std::string error;
-    auto script = Script::parse("\xEF\xBB\xBF" "frames 999999999\ndrag 0 0 1 1 16777217\n", "s.txt",
-                                error);
+    auto script = Script::parse("\xEF\xBB\xBF"
+                                "frames 999999999\ndrag 0 0 1 1 16777217\n",
+                                "s.txt", error);
     ASSERT_TRUE(script) << error;
     ASSERT_EQ(script->steps().size(), 2u);
     EXPECT_EQ(script->steps()[0].count, 999999999);

@@ -74,8 +74,7 @@ TEST_F(CaptureCommand, KeepsTheDinosaursTheStoreAlreadyOwns) {
         GTEST_SKIP() << "no headless OpenGL here";
     ASSERT_EQ(code, 0) << err;
     EXPECT_EQ(bv::Prefs::getString("OnDinos"), "1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1|0|0|1");
-    EXPECT_EQ(bv::Prefs::getString("DinoHunger"),
-              "100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|100|0|0|100");
+    EXPECT_EQ(bv::Prefs::getString("DinoHunger"), "100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|100|0|0|100");
 }
 
 // A store that cannot take the ownership (its journal cannot be opened, as on a full disk):

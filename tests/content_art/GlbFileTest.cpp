@@ -1,7 +1,7 @@
 // Model files from outside: a bad file is refused with a clear error, never a crash, and what
 // is written reads back with the engine's conventions intact.
-#include "engine/core/Log.h"
 #include "engine/model/GlbFile.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ ModelData tinyModel() {
     leg.parent = 0;
     leg.translation = {0.25f, -1, 0};
     leg.mesh.positions = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    leg.mesh.normals = {{0.577f, 0.577f, 0.577f}, {0.577f, 0.577f, 0.577f}, {0.577f, 0.577f, 0.577f}};
+    leg.mesh.normals = {
+        {0.577f, 0.577f, 0.577f}, {0.577f, 0.577f, 0.577f}, {0.577f, 0.577f, 0.577f}};
     leg.mesh.uvs = {{0.1f, 0.9f}, {0.5f, 0.2f}, {0.8f, 0.6f}};
     leg.mesh.indices = {0, 1, 2};
     m.nodes = {root, leg};
@@ -41,10 +42,13 @@ std::vector<unsigned char> encoded(const ModelData& m) {
 
 // A .glb container around the given JSON text and binary chunk.
 std::vector<unsigned char> container(std::string json, std::vector<unsigned char> bin) {
-    while (json.size() % 4) json.push_back(' ');
-    while (bin.size() % 4) bin.push_back(0);
+    while (json.size() % 4)
+        json.push_back(' ');
+    while (bin.size() % 4)
+        bin.push_back(0);
     auto put32 = [](std::vector<unsigned char>& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
     };
     std::vector<unsigned char> out{'g', 'l', 'T', 'F'};
     put32(out, 2);
@@ -72,7 +76,8 @@ std::pair<std::string, std::vector<unsigned char>> chunks(const std::vector<unsi
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -85,11 +90,15 @@ TEST(GlbFile, WrittenModelReadsBackInEngineConventions) {
     EXPECT_EQ(out.skinImage, in.skinImage);
     EXPECT_EQ(out.nodes[1].name, "LegFR");
     EXPECT_EQ(out.nodes[1].parent, 0);
-    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(out.nodes[0].translation[size_t(k)], in.nodes[0].translation[size_t(k)]);
-    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(out.nodes[0].rotation[size_t(k)], in.nodes[0].rotation[size_t(k)]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(out.nodes[0].translation[size_t(k)], in.nodes[0].translation[size_t(k)]);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(out.nodes[0].rotation[size_t(k)], in.nodes[0].rotation[size_t(k)]);
     EXPECT_EQ(out.nodes[1].mesh.indices, in.nodes[1].mesh.indices);
     for (size_t v = 0; v < 3; ++v) {
-        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(out.nodes[1].mesh.positions[v][size_t(k)], in.nodes[1].mesh.positions[v][size_t(k)]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(out.nodes[1].mesh.positions[v][size_t(k)],
+                            in.nodes[1].mesh.positions[v][size_t(k)]);
         EXPECT_FLOAT_EQ(out.nodes[1].mesh.uvs[v][1], in.nodes[1].mesh.uvs[v][1]);
     }
 }
@@ -120,13 +129,22 @@ TEST(GlbFile, BadFilesAreRefusedWithAClearError) {
     std::vector<Case> cases{
         {"empty", {}},
         {"not a model", std::vector<unsigned char>(64, 'x')},
-        {"truncated", std::vector<unsigned char>(valid.begin(), valid.begin() + long(valid.size() / 2))},
+        {"truncated",
+         std::vector<unsigned char>(valid.begin(), valid.begin() + long(valid.size() / 2))},
         {"json garbage", container("{\"asset\":{\"version\":\"2.0\"}, nodes: [", bin)},
-        {"accessor past its buffer", container(replaced(json, "\"count\":3,", "\"count\":3000000,"), bin)},
+        {"accessor past its buffer",
+         container(replaced(json, "\"count\":3,", "\"count\":3000000,"), bin)},
         {"index past the vertices", container(json, pastVertices)},
-        {"node cycle", container(replaced(json, "\"mesh\":0,\"name\":\"LegFR\"", "\"children\":[0],\"mesh\":0,\"name\":\"LegFR\""), bin)},
+        {"node cycle", container(replaced(json, "\"mesh\":0,\"name\":\"LegFR\"",
+                                          "\"children\":[0],\"mesh\":0,\"name\":\"LegFR\""),
+                                 bin)},
         {"missing mesh", container(replaced(json, "\"mesh\":0", "\"mesh\":9"), bin)},
-        {"bad version", [&] { auto b = valid; b[4] = 7; return b; }()},
+        {"bad version",
+         [&] {
+             auto b = valid;
+             b[4] = 7;
+             return b;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -31,9 +31,9 @@ TEST_F(LifecycleTest, HooksRunInEngineOrder) {
     obj->addComponent<Recorder>();
     EXPECT_EQ(take(), (std::vector<std::string>{"r.awake", "r.onEnable"}));
 
-    engine.step();   // 1/60 s: no fixed step due yet at 0.0167 < 0.02
+    engine.step(); // 1/60 s: no fixed step due yet at 0.0167 < 0.02
     EXPECT_EQ(take(), (std::vector<std::string>{"r.start", "r.update", "r.lateUpdate"}));
-    engine.step();   // 0.033: one fixed step
+    engine.step(); // 0.033: one fixed step
     EXPECT_EQ(take(), (std::vector<std::string>{"r.fixedUpdate", "r.update", "r.lateUpdate"}));
 
     obj->setActive(false);
@@ -41,7 +41,7 @@ TEST_F(LifecycleTest, HooksRunInEngineOrder) {
     engine.step();
     EXPECT_TRUE(take().empty());
     obj->setActive(true);
-    EXPECT_EQ(take(), (std::vector<std::string>{"r.onEnable"}));   // awake and start only once
+    EXPECT_EQ(take(), (std::vector<std::string>{"r.onEnable"})); // awake and start only once
 
     GameObject::destroy(obj);
     EXPECT_EQ(take(), (std::vector<std::string>{"r.onDisable"}));
@@ -132,7 +132,11 @@ struct Counter : Component {
 } // namespace
 
 TEST_F(LifecycleTest, OperationsByName) {
-    TypeRegistry::instance().add<Counter>("Counter").op("Add", &Counter::Add).op("Reset", &Counter::Reset).op("Say", &Counter::Say);
+    TypeRegistry::instance()
+        .add<Counter>("Counter")
+        .op("Add", &Counter::Add)
+        .op("Reset", &Counter::Reset)
+        .op("Say", &Counter::Say);
     GameObject* obj = GameObject::create("C");
     Counter* c = obj->addComponent<Counter>();
     EXPECT_TRUE(obj->sendMessage("Add", 3));

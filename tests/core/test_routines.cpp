@@ -68,7 +68,7 @@ struct RoutineTest : ::testing::Test {
 
 TEST_F(RoutineTest, WaitSecondsUsesGameTime) {
     host->startRoutine(waitThenMark(host, 0.5f, "half"));
-    engine.run(29);   // 29/60 s < 0.5
+    engine.run(29); // 29/60 s < 0.5
     EXPECT_TRUE(host->events.empty());
     engine.run(2);
     ASSERT_EQ(host->events.size(), 1u);

@@ -28,14 +28,13 @@ protected:
         engine.reset();
         FrameFixture::TearDown();
     }
-    bool open(const std::string& name) {
-        return engine->scenes().sceneByName(name) != nullptr;
-    }
+    bool open(const std::string& name) { return engine->scenes().sceneByName(name) != nullptr; }
     // frames until the loading screen is gone (its root removed), or -1
     int framesUntilLoadingScreenGone(int limit) {
         for (int f = 1; f <= limit; ++f) {
             engine->step();
-            if (!bv::GameObject::find("LoadingRoot")) return f;
+            if (!bv::GameObject::find("LoadingRoot"))
+                return f;
         }
         return -1;
     }
@@ -56,7 +55,7 @@ TEST_F(SceneFlowTest, StartSceneOpensMainMenuAfterOneAndAHalfSeconds) {
     engine->scenes().loadScene("00_Init");
     engine->step();
     ASSERT_TRUE(open("00_Init"));
-    engine->run(88);   // 89/60 s
+    engine->run(88); // 89/60 s
     EXPECT_TRUE(open("00_Init"));
     EXPECT_FALSE(open("01_Main"));
     engine->run(3);
@@ -70,16 +69,18 @@ TEST_F(SceneFlowTest, LoadingCaptionInTheCaptionLanguageWithCyclingDots) {
         int multiText;
         std::string word;
     };
-    for (const Case& c : {Case{1, "로딩중"}, Case{7, "กำลังโหลด"}, Case{2, "Loading"}, Case{0, "Loading"}}) {
+    for (const Case& c :
+         {Case{1, "로딩중"}, Case{7, "กำลังโหลด"}, Case{2, "Loading"}, Case{0, "Loading"}}) {
         PublicValue::MultiText = c.multiText;
-        passThroughLoading(2);   // the world keeps the screen long enough to watch
+        passThroughLoading(2); // the world keeps the screen long enough to watch
         std::vector<std::string> seen;
         for (int i = 0; i < 48; ++i) {
             engine->step();
-            if (seen.empty() || seen.back() != caption()) seen.push_back(caption());
+            if (seen.empty() || seen.back() != caption())
+                seen.push_back(caption());
         }
         ASSERT_GE(seen.size(), 4u) << c.word;
-        if (c.multiText == 1 && bv::RenderSystem::current())   // for people to look at
+        if (c.multiText == 1 && bv::RenderSystem::current()) // for people to look at
             bv::RenderSystem::current()->saveScreenshot(BRIMVALE_BINARY_DIR "/loading_korean.png");
         for (size_t i = 0; i + 1 < seen.size(); ++i) {
             const std::string& s = seen[i];
@@ -113,7 +114,8 @@ TEST_F(SceneFlowTest, CaptionStopsWithItsRemovedScreen) {
     ScenesManager* manager = nullptr;
     for (bv::Scene* sc : engine->scenes().scenes())
         for (auto& o : sc->objects())
-            if (auto* m = o->getComponent<ScenesManager>()) manager = m;
+            if (auto* m = o->getComponent<ScenesManager>())
+                manager = m;
     ASSERT_NE(manager, nullptr);
     ASSERT_NE(static_cast<bv::Label*>(manager->loading), nullptr);
     ASSERT_GT(framesUntilLoadingScreenGone(400), 0);
@@ -144,8 +146,11 @@ TEST_F(SceneFlowTest, HelpStartFailuresDoNotStopThePass) {
     passThroughLoading(0);
     EXPECT_GT(framesUntilLoadingScreenGone(400), 0);
 
-    bv::TypeRegistry::instance().add<FailingHelp>("HelpManager").op("HelpStart", &FailingHelp::HelpStart);
-    bv::GameObject* help = bv::GameObject::create("HelpManager", engine->scenes().persistentScene());
+    bv::TypeRegistry::instance()
+        .add<FailingHelp>("HelpManager")
+        .op("HelpStart", &FailingHelp::HelpStart);
+    bv::GameObject* help =
+        bv::GameObject::create("HelpManager", engine->scenes().persistentScene());
     help->addComponent<FailingHelp>();
     passThroughLoading(5);
     EXPECT_GT(framesUntilLoadingScreenGone(400), 0);

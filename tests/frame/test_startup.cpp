@@ -32,8 +32,9 @@ protected:
         bv::GameObject* obj = bv::GameObject::create("PublicDataLoad");
         source = obj->addComponent<bv::AudioSource>();
         loader = obj->addComponent<PublicDataLoad>();
-        loader->bgm = {bv::AudioClip::fromSamples("BGM_Main", 8000, 1, std::vector<float>(16000, 0.0f)),
-                       bv::AudioClip::fromSamples("BGM_Stage", 8000, 1, std::vector<float>(16000, 0.0f))};
+        loader->bgm = {
+            bv::AudioClip::fromSamples("BGM_Main", 8000, 1, std::vector<float>(16000, 0.0f)),
+            bv::AudioClip::fromSamples("BGM_Stage", 8000, 1, std::vector<float>(16000, 0.0f))};
         engine->step();
     }
     void TearDown() override {
@@ -102,7 +103,7 @@ TEST_F(StartupTest, BackKeyQuitsOnSecondReleaseWithinThreeSeconds) {
     engine->run(3);
     EXPECT_TRUE(loader->isExit);
     EXPECT_FALSE(engine->quitRequested());
-    engine->run(60);   // one second
+    engine->run(60); // one second
     bv::Input::injectKeyPress("Escape");
     engine->run(3);
     EXPECT_TRUE(engine->quitRequested());
@@ -112,7 +113,7 @@ TEST_F(StartupTest, BackKeyAfterThreeSecondsOnlyArmsAgain) {
     startRun();
     bv::Input::injectKeyPress("Escape");
     engine->run(3);
-    engine->run(200);   // more than 3 seconds
+    engine->run(200); // more than 3 seconds
     EXPECT_FALSE(loader->isExit);
     bv::Input::injectKeyPress("Escape");
     engine->run(3);

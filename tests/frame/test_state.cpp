@@ -31,15 +31,16 @@ TEST_F(StateTest, SceneNumberKeepsThePreviousOne) {
 TEST_F(StateTest, StoredListsTheAppNeverWritesStillGiveTwentyEntries) {
     struct Case {
         const char* stored;
-        std::vector<int32_t> expected;   // first entries; the rest 0
+        std::vector<int32_t> expected; // first entries; the rest 0
         bool logged;
     };
     const Case cases[] = {
         {"0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0", {0, 1}, false},
-        {"1|1|1", {1, 1, 1}, true},                                   // too short
+        {"1|1|1", {1, 1, 1}, true}, // too short
         {"1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|22",
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, true},   // extra pieces
-        {"1|x|3|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0", {1, 0, 3}, true},  // bad piece
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+         true},                                                       // extra pieces
+        {"1|x|3|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0", {1, 0, 3}, true}, // bad piece
         {"", {}, true},
         {"1| 2|+3|0x4|99999999999|-5", {1, 0, 0, 0, 0, -5}, true},
     };
@@ -65,7 +66,8 @@ TEST_F(StateTest, CaptionNumbersSelectBlocksAndNamesAreAsStored) {
     EXPECT_EQ(PublicValue::GetDinoNames(captionBlockBase(5) + 0), "ブラキオサウルス");
     EXPECT_EQ(PublicValue::GetDinoNames(captionBlockBase(8) + 4), "Iguarodon");
     EXPECT_EQ(PublicValue::GetDinoExplain(captionBlockBase(11) + 3).substr(0, 1), "\r");
-    for (int bad : {0, 12, -1, 99}) EXPECT_EQ(captionBlockBase(bad), -1);
+    for (int bad : {0, 12, -1, 99})
+        EXPECT_EQ(captionBlockBase(bad), -1);
     bv::LogCapture log;
     EXPECT_EQ(PublicValue::GetDinoNames(220), "");
     EXPECT_EQ(PublicValue::GetDinoNames(-1), "");
@@ -79,9 +81,14 @@ TEST_F(StateTest, DeviceLanguageDetection) {
         const char* device;
         int caption, narration;
     };
-    const Case cases[] = {{"Japanese", 5, 4}, {"Korean", 1, 1},         {"Arabic", 11, 10},
-                          {"Chinese", 3, 3},  {"ChineseSimplified", 0, 0}, {"ChineseTraditional", 0, 0},
-                          {"French", 0, 0},   {"english", 0, 0}};
+    const Case cases[] = {{"Japanese", 5, 4},
+                          {"Korean", 1, 1},
+                          {"Arabic", 11, 10},
+                          {"Chinese", 3, 3},
+                          {"ChineseSimplified", 0, 0},
+                          {"ChineseTraditional", 0, 0},
+                          {"French", 0, 0},
+                          {"english", 0, 0}};
     for (const Case& c : cases) {
         bv::Platform::setDeviceLanguage(c.device);
         auto n = PublicDataLoad::AnalyzeSystemLanguage();
@@ -113,8 +120,7 @@ TEST_F(StateTest, FirstWriteOfAListKeepsWhatTheStoreOwns) {
     PublicValue::SetOnDinos(1, 1);
     DinoStates::SetDinoHunger(1, 100);
     EXPECT_EQ(bv::Prefs::getString("OnDinos"), "1|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
-    EXPECT_EQ(bv::Prefs::getString("DinoHunger"),
-              "100|100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+    EXPECT_EQ(bv::Prefs::getString("DinoHunger"), "100|100|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
 
     // a store opened afterwards (another data folder) is read again before its first write
     bv::Prefs::open((dir / "other.sqlite").string());

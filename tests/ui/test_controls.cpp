@@ -93,9 +93,10 @@ TEST_F(Controls, ALongDropdownListStaysOnTheCanvasAndWritesEachOptionInItsLangua
         EXPECT_GE(r.y, 0) << i;
         EXPECT_LE(r.y + r.height, Height) << i;
     }
-    EXPECT_EQ(
-        GameObject::find("Canvas/Dropdown List/Panel/Item 10/Label")->getComponent<bv::Label>()->language,
-        bv::TextLanguage::Arabic);
+    EXPECT_EQ(GameObject::find("Canvas/Dropdown List/Panel/Item 10/Label")
+                  ->getComponent<bv::Label>()
+                  ->language,
+              bv::TextLanguage::Arabic);
     tap({200, 15});
     EXPECT_EQ(probe->calls, Calls{"index 10"});
     EXPECT_EQ(captionLabel->text, "العربية");

@@ -19,8 +19,8 @@ cv::Mat desk(cv::Size size) {
     cv::Mat d(size, CV_8UC3, cv::Scalar(120, 170, 214));
     for (int y = 0; y < size.height; y += 9) {
         const int shade = (y * 37 % 23) - 11;
-        cv::line(d, {0, y}, {size.width, y + (y % 5) - 2}, cv::Scalar(110 + shade, 158 + shade, 204 + shade),
-                 2, cv::LINE_AA);
+        cv::line(d, {0, y}, {size.width, y + (y % 5) - 2},
+                 cv::Scalar(110 + shade, 158 + shade, 204 + shade), 2, cv::LINE_AA);
     }
     const cv::Scalar crayons[] = {{60, 60, 230}, {60, 200, 80}, {230, 140, 40}, {40, 200, 240}};
     for (int i = 0; i < 4; ++i) {
@@ -38,14 +38,13 @@ cv::Mat desk(cv::Size size) {
 cv::Mat photo(const cv::Mat& page, const std::vector<cv::Point2f>& corners) {
     cv::Mat out = desk({1280, 720});
     std::vector<cv::Point> shadow;
-    for (auto c : corners) shadow.emplace_back(int(c.x + 10), int(c.y + 12));
+    for (auto c : corners)
+        shadow.emplace_back(int(c.x + 10), int(c.y + 12));
     cv::Mat shade = out.clone();
     cv::fillConvexPoly(shade, shadow, cv::Scalar(70, 100, 130), cv::LINE_AA);
     cv::addWeighted(shade, 0.5, out, 0.5, 0, out);
-    const std::vector<cv::Point2f> src = {{0, 0},
-                                          {float(page.cols), 0},
-                                          {float(page.cols), float(page.rows)},
-                                          {0, float(page.rows)}};
+    const std::vector<cv::Point2f> src = {
+        {0, 0}, {float(page.cols), 0}, {float(page.cols), float(page.rows)}, {0, float(page.rows)}};
     cv::Mat h = cv::getPerspectiveTransform(src, corners);
     cv::Mat warped, mask;
     cv::warpPerspective(page, warped, h, out.size(), cv::INTER_AREA);
@@ -55,7 +54,8 @@ cv::Mat photo(const cv::Mat& page, const std::vector<cv::Point2f>& corners) {
 }
 
 bool write(const std::string& path, const cv::Mat& picture) {
-    if (cv::imwrite(path, picture)) return true;
+    if (cv::imwrite(path, picture))
+        return true;
     std::fprintf(stderr, "brimvale_demo_pictures: cannot write %s\n", path.c_str());
     return false;
 }

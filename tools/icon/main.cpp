@@ -38,10 +38,11 @@ cv::Mat badge(int size) {
         cv::Vec4b sky(uint8_t(250 - 40 * t), uint8_t(215 - 25 * t), uint8_t(140 - 30 * t), 255);
         out.row(y).setTo(cv::Scalar(sky[0], sky[1], sky[2], 255));
     }
-    cv::ellipse(out, cv::Point(size / 2, size * 97 / 100), cv::Size(size * 70 / 100, size * 30 / 100), 0,
-                0, 360, cv::Scalar(70, 190, 110, 255), cv::FILLED, cv::LINE_AA);
-    cv::circle(out, cv::Point(size * 26 / 100, size * 26 / 100), size / 11, cv::Scalar(90, 225, 255, 255),
-               cv::FILLED, cv::LINE_AA);
+    cv::ellipse(out, cv::Point(size / 2, size * 97 / 100),
+                cv::Size(size * 70 / 100, size * 30 / 100), 0, 0, 360,
+                cv::Scalar(70, 190, 110, 255), cv::FILLED, cv::LINE_AA);
+    cv::circle(out, cv::Point(size * 26 / 100, size * 26 / 100), size / 11,
+               cv::Scalar(90, 225, 255, 255), cv::FILLED, cv::LINE_AA);
     cv::Mat mask = cv::Mat::zeros(size, size, CV_8U);
     cv::circle(mask, c, r, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
     std::vector<cv::Mat> ch;
@@ -62,7 +63,8 @@ cv::Mat unmix(const cv::Mat& overBlack, const cv::Mat& overWhite) {
             const int alpha = std::clamp(255 - diff, 0, 255);
             cv::Vec4b px(0, 0, 0, uint8_t(alpha));
             if (alpha > 0)
-                for (int k = 0; k < 3; ++k) px[k] = uint8_t(std::min(255, b[k] * 255 / alpha));
+                for (int k = 0; k < 3; ++k)
+                    px[k] = uint8_t(std::min(255, b[k] * 255 / alpha));
             out.at<cv::Vec4b>(y, x) = px;
         }
     return out;
@@ -74,7 +76,8 @@ void over(cv::Mat& dst, const cv::Mat& src) {
             const cv::Vec4b s = src.at<cv::Vec4b>(y, x);
             cv::Vec4b& d = dst.at<cv::Vec4b>(y, x);
             const int a = s[3];
-            for (int k = 0; k < 3; ++k) d[k] = uint8_t((s[k] * a + d[k] * (255 - a)) / 255);
+            for (int k = 0; k < 3; ++k)
+                d[k] = uint8_t((s[k] * a + d[k] * (255 - a)) / 255);
             d[3] = uint8_t(std::max<int>(d[3], a));
         }
 }
@@ -91,8 +94,10 @@ int main(int argc, char** argv) {
     bv::Paths::setAssetDir(assetDir);
 
     bv::Engine engine;
-    const bv::shots::Studio studio = bv::shots::openStudio(engine, RenderSize, RenderSize, {40, 30, 0});
-    if (!studio.render) return 1;
+    const bv::shots::Studio studio =
+        bv::shots::openStudio(engine, RenderSize, RenderSize, {40, 30, 0});
+    if (!studio.render)
+        return 1;
     bv::RenderSystem* render = studio.render;
     bv::GameObject* camObject = studio.cameraObject;
     bv::Camera* camera = studio.camera;
@@ -120,13 +125,15 @@ int main(int argc, char** argv) {
     cv::Mat overBlack = bv::shots::grab(engine, *render);
     camera->backgroundColor = {1, 1, 1, 1};
     cv::Mat overWhite = bv::shots::grab(engine, *render);
-    if (overBlack.empty() || overWhite.empty()) return 1;
+    if (overBlack.empty() || overWhite.empty())
+        return 1;
 
     cv::Mat icon = badge(RenderSize);
     cv::Mat dino = unmix(overBlack, overWhite);
     cv::Mat placed(icon.size(), CV_8UC4, cv::Scalar(0, 0, 0, 0));
     cv::Mat scaled;
-    cv::resize(dino, scaled, cv::Size(RenderSize * 9 / 10, RenderSize * 9 / 10), 0, 0, cv::INTER_AREA);
+    cv::resize(dino, scaled, cv::Size(RenderSize * 9 / 10, RenderSize * 9 / 10), 0, 0,
+               cv::INTER_AREA);
     const int off = RenderSize / 20;
     scaled.copyTo(placed(cv::Rect(off, off + RenderSize / 40, scaled.cols, scaled.rows)));
     over(icon, placed);

@@ -28,16 +28,20 @@ cv::Mat colorIn(const cv::Mat& page, uint64_t seed) {
     for (int y = 0; y < page.rows; ++y) {
         const uint8_t* m = mask.ptr<uint8_t>(y + 1) + 1;
         for (int x = 0; x < page.cols; ++x) {
-            if (m[x]) continue;
-            cv::Mat hsv(1, 1, CV_8UC3, cv::Scalar(rng.below(180), 150 + rng.below(100), 210 + rng.below(45)));
+            if (m[x])
+                continue;
+            cv::Mat hsv(1, 1, CV_8UC3,
+                        cv::Scalar(rng.below(180), 150 + rng.below(100), 210 + rng.below(45)));
             cv::Mat bgr;
             cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
             cv::Vec3b c = bgr.at<cv::Vec3b>(0, 0);
-            cv::floodFill(out, mask, cv::Point(x, y), cv::Scalar(c[0], c[1], c[2]), nullptr, cv::Scalar::all(60),
-                          cv::Scalar::all(60), 4 | cv::FLOODFILL_FIXED_RANGE | (255 << 8));
+            cv::floodFill(out, mask, cv::Point(x, y), cv::Scalar(c[0], c[1], c[2]), nullptr,
+                          cv::Scalar::all(60), cv::Scalar::all(60),
+                          4 | cv::FLOODFILL_FIXED_RANGE | (255 << 8));
         }
     }
-    // the lines themselves stay dark: pull anti-aliased edge pixels to black so no white seams remain
+    // the lines themselves stay dark: pull anti-aliased edge pixels to black so no white seams
+    // remain
     out.setTo(cv::Scalar(20, 20, 20), gray < 120);
     return out;
 }
@@ -46,7 +50,8 @@ std::shared_ptr<bv::Texture2D> textureOf(const cv::Mat& bgr) {
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     bv::Image image(rgb.cols, rgb.rows, 3);
-    for (int y = 0; y < rgb.rows; ++y) std::copy_n(rgb.ptr<uint8_t>(y), image.rowBytes(), image.row(y));
+    for (int y = 0; y < rgb.rows; ++y)
+        std::copy_n(rgb.ptr<uint8_t>(y), image.rowBytes(), image.row(y));
     auto texture = std::make_shared<bv::Texture2D>(rgb.cols, rgb.rows, bv::TextureFormat::RGB8);
     texture->fromImage(std::move(image));
     texture->apply();
@@ -77,7 +82,8 @@ Studio openStudio(Engine& engine, int width, int height, Vec3 sunAngles) {
     config.height = height;
     config.headless = true;
     auto created = RenderSystem::create(config);
-    if (!created) return studio;
+    if (!created)
+        return studio;
     studio.render = engine.addSubsystem(std::move(created));
     studio.cameraObject = GameObject::create("Main Camera");
     studio.cameraObject->setTag("MainCamera");
@@ -95,7 +101,8 @@ Studio openStudio(Engine& engine, int width, int height, Vec3 sunAngles) {
 cv::Mat grab(bv::Engine& engine, bv::RenderSystem& render) {
     engine.step();
     bv::Image frame;
-    if (!render.readScreenImage(frame)) return {};
+    if (!render.readScreenImage(frame))
+        return {};
     cv::Mat rgb(frame.height, frame.width, CV_8UC3, frame.pixels.data());
     cv::Mat bgr;
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);

@@ -2,9 +2,8 @@
 // colored in with random bright colors, one region at a time, like a child would.
 //   brimvale_model_shots OUTDIR [ASSET_DIR] [N...]
 // ASSET_DIR defaults to the build's asset folder; N are dino indices (default 8 5 11 12).
-#include "tools/model_shots/ShotKit.h"
-#include "content/art/dinos/ShapeGeometry.h"
 #include "content/art/dinos/DinoShapes.h"
+#include "content/art/dinos/ShapeGeometry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -17,6 +16,7 @@
 #include "engine/render/ModelLoader.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture2D.h"
+#include "tools/model_shots/ShotKit.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
     std::string outDir = argv[1];
     std::string assetDir = argc >= 3 ? argv[2] : BRIMVALE_ASSET_DIR;
     std::vector<int> indices;
-    for (int a = 3; a < argc; ++a) indices.push_back(std::atoi(argv[a]));
-    if (indices.empty()) indices = {8, 5, 11, 12};
+    for (int a = 3; a < argc; ++a)
+        indices.push_back(std::atoi(argv[a]));
+    if (indices.empty())
+        indices = {8, 5, 11, 12};
     for (int i : indices) {
         if (i < 0 || i >= bv::art::SpeciesCount) {
             bv::Log::info("model shots: no dino " + std::to_string(i));
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
 
     bv::Engine engine;
     const Studio studio = openStudio(engine, ShotWidth, ShotHeight, {45, 35, 0});
-    if (!studio.render) return 1;
+    if (!studio.render)
+        return 1;
     bv::RenderSystem* render = studio.render;
     bv::GameObject* camObject = studio.cameraObject;
     bv::Camera* camera = studio.camera;
@@ -84,8 +87,10 @@ int main(int argc, char** argv) {
 
         bv::Bounds b = boundsOf(model);
         bv::Vec3 center = b.center;
-        float radius = std::sqrt(b.extents.x * b.extents.x + b.extents.y * b.extents.y + b.extents.z * b.extents.z);
-        float distance = radius / std::tan(camera->fieldOfView * 0.5f * 3.14159265f / 180.0f) * 1.05f;
+        float radius = std::sqrt(b.extents.x * b.extents.x + b.extents.y * b.extents.y +
+                                 b.extents.z * b.extents.z);
+        float distance =
+            radius / std::tan(camera->fieldOfView * 0.5f * 3.14159265f / 180.0f) * 1.05f;
         // side (right flank, head to the right), three-quarter front, three-quarter back from above
         const bv::Vec3 views[] = {{1, 0.15f, 0}, {0.75f, 0.4f, 0.75f}, {-0.7f, 0.55f, -0.6f}};
         std::vector<cv::Mat> shots;
@@ -105,7 +110,8 @@ int main(int argc, char** argv) {
             cv::resize(colored, swatch, cv::Size(ShotWidth, ShotWidth * 1351 / 2000), 0, 0,
                        cv::INTER_AREA);
             cv::Mat pad(ShotHeight, ShotWidth, CV_8UC3, cv::Scalar(255, 255, 255));
-            swatch.copyTo(pad(cv::Rect(0, (ShotHeight - swatch.rows) / 2, swatch.cols, swatch.rows)));
+            swatch.copyTo(
+                pad(cv::Rect(0, (ShotHeight - swatch.rows) / 2, swatch.cols, swatch.rows)));
             cv::Mat top, bottom, sheet;
             cv::hconcat(std::vector<cv::Mat>{pad, shots[0]}, top);
             cv::hconcat(std::vector<cv::Mat>{shots[1], shots[2]}, bottom);

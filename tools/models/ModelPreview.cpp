@@ -14,8 +14,12 @@ namespace {
 using Vec = std::array<float, 3>;
 using Quat = std::array<float, 4>;
 
-Vec cross(Vec a, Vec b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
-float dot(Vec a, Vec b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec cross(Vec a, Vec b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+float dot(Vec a, Vec b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 Vec normalize(Vec v) {
     float l = std::sqrt(dot(v, v));
     return l > 0 ? Vec{v[0] / l, v[1] / l, v[2] / l} : v;
@@ -28,8 +32,10 @@ Vec rotate(const Quat& q, Vec v) {
     return {v[0] + q[3] * t[0] + c[0], v[1] + q[3] * t[1] + c[1], v[2] + q[3] * t[2] + c[2]};
 }
 Quat mul(const Quat& a, const Quat& b) {
-    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+            a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
+            a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
 struct World {
@@ -44,7 +50,8 @@ struct World {
 
 } // namespace
 
-cv::Mat ModelPreview::render(const ModelData& model, const cv::Mat& skin, std::array<float, 3> direction, int size) {
+cv::Mat ModelPreview::render(const ModelData& model, const cv::Mat& skin,
+                             std::array<float, 3> direction, int size) {
     std::vector<World> world(model.nodes.size());
     for (size_t i = 0; i < model.nodes.size(); ++i) {
         const auto& n = model.nodes[i];
@@ -70,16 +77,18 @@ cv::Mat ModelPreview::render(const ModelData& model, const cv::Mat& skin, std::a
     std::vector<V> verts;
     std::vector<std::array<size_t, 3>> tris;
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-    Vec light = normalize({-right[0] + up[0] - d[0], -right[1] + up[1] - d[1], -right[2] + up[2] - d[2]});
+    Vec light =
+        normalize({-right[0] + up[0] - d[0], -right[1] + up[1] - d[1], -right[2] + up[2] - d[2]});
     for (size_t i = 0; i < model.nodes.size(); ++i) {
         const auto& m = model.nodes[i].mesh;
         size_t base = verts.size();
         for (size_t k = 0; k < m.positions.size(); ++k) {
             Vec p = world[i].apply(m.positions[k]);
             Vec n = rotate(world[i].r, m.normals[k]);
-            V v{dot(p, right), dot(p, up), dot(p, d), m.uvs[k][0], m.uvs[k][1],
-                0.35f + 0.65f * std::max(0.0f, dot(n, light))};
-            minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+            V v{dot(p, right), dot(p, up),  dot(p, d),
+                m.uvs[k][0],   m.uvs[k][1], 0.35f + 0.65f * std::max(0.0f, dot(n, light))};
+            minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y),
+            maxY = std::max(maxY, v.y);
             verts.push_back(v);
         }
         for (size_t f = 0; f + 2 < m.indices.size(); f += 3) {
@@ -87,7 +96,8 @@ cv::Mat ModelPreview::render(const ModelData& model, const cv::Mat& skin, std::a
         }
     }
     cv::Mat out(size, size, CV_8UC3, cv::Scalar(235, 225, 210));
-    if (verts.empty()) return out;
+    if (verts.empty())
+        return out;
     float scale = 0.9f * float(size) / std::max(maxX - minX, maxY - minY);
     float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
     for (auto& v : verts) {
@@ -98,7 +108,8 @@ cv::Mat ModelPreview::render(const ModelData& model, const cv::Mat& skin, std::a
     for (const auto& t : tris) {
         const V &a = verts[t[0]], &b = verts[t[1]], &c = verts[t[2]];
         float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-        if (std::fabs(area) < 1e-9f) continue;
+        if (std::fabs(area) < 1e-9f)
+            continue;
         int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))));
         int x1 = std::min(size - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
         int y0 = std::max(0, int(std::floor(std::min({a.y, b.y, c.y}))));
@@ -109,17 +120,20 @@ cv::Mat ModelPreview::render(const ModelData& model, const cv::Mat& skin, std::a
                 float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
                 float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
                 float w2 = 1 - w0 - w1;
-                if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                if (w0 < 0 || w1 < 0 || w2 < 0)
+                    continue;
                 float z = w0 * a.z + w1 * b.z + w2 * c.z;
                 float& zb = depth[size_t(y * size + x)];
-                if (z >= zb) continue;
+                if (z >= zb)
+                    continue;
                 zb = z;
                 float u = w0 * a.u + w1 * b.u + w2 * c.u, v = w0 * a.v + w1 * b.v + w2 * c.v;
                 int tx = std::clamp(int(u * float(skin.cols)), 0, skin.cols - 1);
                 int ty = std::clamp(int((1 - v) * float(skin.rows)), 0, skin.rows - 1);
                 cv::Vec3b col = skin.at<cv::Vec3b>(ty, tx);
                 float l = w0 * a.light + w1 * b.light + w2 * c.light;
-                out.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(col[0] * l), uchar(col[1] * l), uchar(col[2] * l));
+                out.at<cv::Vec3b>(y, x) =
+                    cv::Vec3b(uchar(col[0] * l), uchar(col[1] * l), uchar(col[2] * l));
             }
         }
     }

@@ -13,7 +13,8 @@ class ModelPreview {
 public:
     // Orthographic view along `direction` (from the camera toward the model, engine axes),
     // `size` pixels square, lit from the camera's upper left; `skin` is a top-down BGR page image.
-    static cv::Mat render(const ModelData& model, const cv::Mat& skin, std::array<float, 3> direction, int size);
+    static cv::Mat render(const ModelData& model, const cv::Mat& skin,
+                          std::array<float, 3> direction, int size);
 };
 
 } // namespace bv::models

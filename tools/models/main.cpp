@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (int i = 0; i < bv::art::SpeciesCount; ++i) {
         std::string stem = bv::art::speciesFileStem(i);
-        auto model = bv::models::ModelBuilder::build(i, skins.empty() ? "" : skins + "/" + stem + ".png");
+        auto model =
+            bv::models::ModelBuilder::build(i, skins.empty() ? "" : skins + "/" + stem + ".png");
         std::string error;
         if (!bv::saveGlb((std::filesystem::path(out) / (stem + ".glb")).string(), model, error)) {
             bv::Log::info("models: " + error);

@@ -38,12 +38,14 @@ int main(int argc, char** argv) {
             int index = std::atoi(argv[a]);
             std::string stem = bv::art::speciesFileStem(index);
             cv::Mat skin = cv::imread(std::string(argv[3]) + "/" + stem + ".png", cv::IMREAD_COLOR);
-            if (skin.empty()) return 1;
+            if (skin.empty())
+                return 1;
             std::vector<cv::Mat> row;
             cv::Mat small;
             cv::resize(skin, small, cv::Size(592, 400), 0, 0, cv::INTER_AREA);
             row.push_back(small);
-            if (!views(std::string(argv[2]) + "/" + stem + ".glb", skin, 400, row)) return 1;
+            if (!views(std::string(argv[2]) + "/" + stem + ".glb", skin, 400, row))
+                return 1;
             cv::Mat joined;
             cv::hconcat(row, joined);
             rows.push_back(joined);
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<cv::Mat> row;
-    if (!views(argv[1], skin, 700, row)) return 1;
+    if (!views(argv[1], skin, 700, row))
+        return 1;
     cv::Mat joined;
     cv::hconcat(row, joined);
     return cv::imwrite(argv[3], joined) ? 0 : 1;

@@ -270,8 +270,8 @@ Buffer stageClear() {
 }
 
 Buffer stageCheer(int stageIndex) {
-    static const std::array<std::array<int, 5>, 4> tunes = {{
-        {0, 4, 7, 12, 7}, {0, 7, 4, 12, 16}, {7, 4, 0, 7, 12}, {0, 2, 4, 7, 12}}};
+    static const std::array<std::array<int, 5>, 4> tunes = {
+        {{0, 4, 7, 12, 7}, {0, 7, 4, 12, 16}, {7, 4, 0, 7, 12}, {0, 2, 4, 7, 12}}};
     const int root = 60 + (stageIndex * 5) % 12;
     const auto& tune = tunes[static_cast<size_t>(stageIndex) % tunes.size()];
     Buffer out;

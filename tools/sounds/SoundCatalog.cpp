@@ -1,8 +1,8 @@
 #include "tools/sounds/SoundCatalog.h"
 
+#include "content/art/dinos/Species.h"
 #include "tools/sounds/Effects.h"
 #include "tools/sounds/Music.h"
-#include "content/art/dinos/Species.h"
 
 namespace brimvale::sounds {
 

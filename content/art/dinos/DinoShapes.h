@@ -28,17 +28,18 @@ enum class Pattern : uint8_t { None, Spots, Stripes, Scutes, Feathers, Wrinkles,
 struct Shape {
     // A tube (when outline is empty) or a lens-shaped plate.
     TubeSpec tube;
-    float t0 = 0, t1 = 1;  // the slice of the tube this shape covers (tails are one tube cut into segments)
-    std::vector<P2> outline;  // closed outline of a plate, star-shaped around center
+    float t0 = 0,
+          t1 = 1; // the slice of the tube this shape covers (tails are one tube cut into segments)
+    std::vector<P2> outline; // closed outline of a plate, star-shaped around center
     P2 center;
-    float plateDepth = 6;  // half thickness of a plate at its center
-    float depth = 0;       // offset across the page plane, positive toward the viewer
-    bool pair = false;     // also built on the far side at -depth, skinned from the same drawing
-    P2 farShift;           // where the far copy of a pair is drawn (zero: not drawn)
+    float plateDepth = 6; // half thickness of a plate at its center
+    float depth = 0;      // offset across the page plane, positive toward the viewer
+    bool pair = false;    // also built on the far side at -depth, skinned from the same drawing
+    P2 farShift;          // where the far copy of a pair is drawn (zero: not drawn)
     Layer layer = Layer::Main;
     Pattern pattern = Pattern::None;
     float patternSize = 1;
-    float belly = 0;  // depth of the belly band as a fraction of the half height, 0 = none
+    float belly = 0; // depth of the belly band as a fraction of the half height, 0 = none
     // The model's thickness in the page plane as a fraction of the drawn one: a frill is drawn as
     // a broad fan but is a thin shield, skinned from the whole fan.
     float flatten = 1;
@@ -51,28 +52,29 @@ enum class DetailKind : uint8_t { Eye, Nostril, Mouth, Teeth, Claws, Line, Knobs
 // Line work drawn on top of a part that has no volume of its own in the model.
 struct Detail {
     DetailKind kind = DetailKind::Line;
-    std::vector<P2> points;  // eye: center; mouth/line/teeth: polyline; claws/knobs: tips or centers
+    std::vector<P2> points; // eye: center; mouth/line/teeth: polyline; claws/knobs: tips or centers
     float size = 10;
-    P2 direction{0, 1};  // claws point this way
+    P2 direction{0, 1}; // claws point this way
 };
 
 struct Part {
     std::string name;
-    std::string parent;  // empty: child of the species root
-    P2 pivot;            // the joint on the page
+    std::string parent; // empty: child of the species root
+    P2 pivot;           // the joint on the page
     float pivotDepth = 0;
     std::vector<Shape> shapes;
     std::vector<Detail> details;
-    std::string twin;    // name of the mirrored far-side node, empty when none
-    P2 twinShift;        // where the twin is drawn on the page, relative to the near part
-    float restRoll = 0;  // rest rotation about the forward axis in degrees (spread wings)
+    std::string twin;   // name of the mirrored far-side node, empty when none
+    P2 twinShift;       // where the twin is drawn on the page, relative to the near part
+    float restRoll = 0; // rest rotation about the forward axis in degrees (spread wings)
 };
 
 struct Species {
     int index = 0;
     std::string name;
     bool meatEater = false;
-    float modelHeight = 2;  // height of the model in world units, feet to the highest point (wings aside)
+    float modelHeight =
+        2; // height of the model in world units, feet to the highest point (wings aside)
     std::vector<Part> parts;
 
     const Part* find(const std::string& partName) const;

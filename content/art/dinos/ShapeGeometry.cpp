@@ -6,14 +6,18 @@
 
 namespace bv::art {
 
-float P2::length() const { return std::sqrt(x * x + y * y); }
+float P2::length() const {
+    return std::sqrt(x * x + y * y);
+}
 
 P2 P2::normalized() const {
     float l = length();
     return l > 1e-6f ? P2{x / l, y / l} : P2{1, 0};
 }
 
-P2 lerp(P2 a, P2 b, float t) { return a + (b - a) * t; }
+P2 lerp(P2 a, P2 b, float t) {
+    return a + (b - a) * t;
+}
 
 namespace {
 
@@ -50,7 +54,8 @@ Ring mixRing(const Ring& a, const Ring& b, float t) {
 std::vector<Ring> capRings(const Ring& end, P2 outward, float capFraction, float spacing) {
     std::vector<Ring> out;
     float e = capFraction * end.h;
-    if (e <= 0.5f) return out;
+    if (e <= 0.5f)
+        return out;
     int k = std::max(4, int(std::ceil(e * 1.6f / spacing)));
     for (int i = 1; i <= k; ++i) {
         float phi = 1.5707963f * float(i) / float(k);
@@ -71,8 +76,10 @@ std::vector<Ring> sampleTube(const TubeSpec& tube, float spacing) {
     const auto& kn = tube.knots;
     size_t n = kn.size();
     auto knotAt = [&](long i) -> Knot {
-        if (i < 0) return mixKnot(kn[0], kn[1], 2.0f, -1.0f);
-        if (i >= long(n)) return mixKnot(kn[n - 1], kn[n - 2], 2.0f, -1.0f);
+        if (i < 0)
+            return mixKnot(kn[0], kn[1], 2.0f, -1.0f);
+        if (i >= long(n))
+            return mixKnot(kn[n - 1], kn[n - 2], 2.0f, -1.0f);
         return kn[size_t(i)];
     };
 
@@ -97,7 +104,8 @@ std::vector<Ring> sampleTube(const TubeSpec& tube, float spacing) {
     size_t seg = 0;
     for (int i = 0; i < count; ++i) {
         float target = total * float(i) / float(count - 1);
-        while (seg + 2 < dense.size() && len[seg + 1] < target) ++seg;
+        while (seg + 2 < dense.size() && len[seg + 1] < target)
+            ++seg;
         float span = len[seg + 1] - len[seg];
         float t = span > 1e-6f ? std::clamp((target - len[seg]) / span, 0.0f, 1.0f) : 0.0f;
         Knot k = mixKnot(dense[seg], dense[seg + 1], 1.0f - t, t);
@@ -127,13 +135,15 @@ std::vector<Ring> sampleTube(const TubeSpec& tube, float spacing) {
         rings.insert(rings.end(), cap.begin(), cap.end());
     }
     rings[0].s = 0;
-    for (size_t i = 1; i < rings.size(); ++i) rings[i].s = rings[i - 1].s + (rings[i].c - rings[i - 1].c).length();
+    for (size_t i = 1; i < rings.size(); ++i)
+        rings[i].s = rings[i - 1].s + (rings[i].c - rings[i - 1].c).length();
     return rings;
 }
 
 std::vector<Ring> sliceRings(const std::vector<Ring>& rings, float t0, float t1) {
     assert(rings.size() >= 2 && t0 < t1);
-    if (t0 <= 0.0f && t1 >= 1.0f) return rings;
+    if (t0 <= 0.0f && t1 >= 1.0f)
+        return rings;
     float total = rings.back().s;
     float a = total * t0, b = total * t1;
     auto ringAt = [&](float s) {
@@ -149,7 +159,8 @@ std::vector<Ring> sliceRings(const std::vector<Ring>& rings, float t0, float t1)
     std::vector<Ring> out;
     out.push_back(ringAt(a));
     for (const auto& r : rings) {
-        if (r.s > a + 0.5f && r.s < b - 0.5f) out.push_back(r);
+        if (r.s > a + 0.5f && r.s < b - 0.5f)
+            out.push_back(r);
     }
     out.push_back(ringAt(b));
     return out;
@@ -158,15 +169,18 @@ std::vector<Ring> sliceRings(const std::vector<Ring>& rings, float t0, float t1)
 std::vector<P2> ringOutline(const std::vector<Ring>& rings) {
     std::vector<P2> out;
     out.reserve(rings.size() * 2);
-    for (const auto& r : rings) out.push_back(r.top());
-    for (auto it = rings.rbegin(); it != rings.rend(); ++it) out.push_back(it->bottom());
+    for (const auto& r : rings)
+        out.push_back(r.top());
+    for (auto it = rings.rbegin(); it != rings.rend(); ++it)
+        out.push_back(it->bottom());
     return out;
 }
 
 std::vector<P2> smoothClosed(const std::vector<P2>& points, int steps) {
     std::vector<P2> out;
     size_t n = points.size();
-    if (n < 3) return points;
+    if (n < 3)
+        return points;
     for (size_t i = 0; i < n; ++i) {
         Knot p0{points[(i + n - 1) % n].x, points[(i + n - 1) % n].y, 0, 0};
         Knot p1{points[i].x, points[i].y, 0, 0};
@@ -192,6 +206,8 @@ float ArtRandom::uniform(float lo, float hi) {
     return lo + float(u) * (hi - lo);
 }
 
-int ArtRandom::below(int n) { return n <= 0 ? 0 : int(next() % uint64_t(n)); }
+int ArtRandom::below(int n) {
+    return n <= 0 ? 0 : int(next() % uint64_t(n));
+}
 
 } // namespace bv::art

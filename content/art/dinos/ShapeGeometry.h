@@ -45,7 +45,7 @@ struct Ring {
 
 struct TubeSpec {
     std::vector<Knot> knots;
-    float capStart = 0.8f;  // rounded end length as a fraction of the end's half height, 0 = open
+    float capStart = 0.8f; // rounded end length as a fraction of the end's half height, 0 = open
     float capEnd = 0.8f;
 };
 
@@ -65,10 +65,11 @@ std::vector<P2> smoothClosed(const std::vector<P2>& points, int steps = 8);
 // Deterministic generator (splitmix64): the same seed gives the same pages and models everywhere.
 class ArtRandom {
 public:
-    explicit ArtRandom(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+    explicit ArtRandom(uint64_t seed)
+        : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
     uint64_t next();
-    float uniform(float lo, float hi);  // [lo, hi)
-    int below(int n);                   // [0, n)
+    float uniform(float lo, float hi); // [lo, hi)
+    int below(int n);                  // [0, n)
 
 private:
     uint64_t state_;
