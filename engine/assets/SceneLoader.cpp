@@ -40,22 +40,22 @@ public:
             p.erase(0, 1);
         size_t slash = p.find('/');
         std::string rootName = p.substr(0, slash);
-        for (GameObject* root : roots_) {
-            if (root->name() != rootName)
-                continue;
-            if (slash == std::string::npos)
-                return root;
-            if (Transform* t = root->transform().find(p.substr(slash + 1)))
-                return &t->gameObject();
-        }
-        for (GameObject* root : scene_.rootObjects()) {
-            if (root->name() != rootName)
-                continue;
-            if (slash == std::string::npos)
-                return root;
-            if (Transform* t = root->transform().find(p.substr(slash + 1)))
-                return &t->gameObject();
-        }
+        auto findIn = [&](const std::vector<GameObject*>& roots) -> GameObject* {
+            for (GameObject* root : roots) {
+                if (root->name() != rootName)
+                    continue;
+                if (slash == std::string::npos)
+                    return root;
+                if (Transform* t = root->transform().find(p.substr(slash + 1)))
+                    return &t->gameObject();
+            }
+            return nullptr;
+        };
+        // the objects this file builds first, then the ones already in the scene
+        if (GameObject* found = findIn(roots_))
+            return found;
+        if (GameObject* found = findIn(scene_.rootObjects()))
+            return found;
         // objects of other open scenes (the loader object that survives openings)
         return GameObject::find(path);
     }

@@ -52,19 +52,27 @@ const TypeInfo* TypeRegistry::find(std::type_index type) const {
     return it == byType_.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// An operation that throws is logged by the guard and counts as not converted.
+bool callOperation(GameObject& obj, Component& c, const OperationInfo& op, const Value& arg) {
+    bool converted = false;
+    Engine::guarded("operation", [&] { converted = op.call(c, arg); });
+    if (!converted)
+        Log::info("Operation " + op.name + " of " + obj.name() + " cannot take the argument " +
+                  valueToString(arg));
+    return converted;
+}
+
+} // namespace
+
 bool TypeRegistry::invoke(GameObject& obj, std::string_view operation, const Value& arg) const {
     for (auto& c : obj.components()) {
         const TypeInfo* t = of(*c);
         if (!t)
             continue;
-        if (const OperationInfo* op = t->operation(operation)) {
-            bool converted = false;
-            Engine::guarded("operation", [&] { converted = op->call(*c, arg); });
-            if (!converted)
-                Log::info("Operation " + std::string(operation) + " of " + obj.name() +
-                          " cannot take the argument " + valueToString(arg));
-            return converted;
-        }
+        if (const OperationInfo* op = t->operation(operation))
+            return callOperation(obj, *c, *op, arg);
     }
     Log::info("No operation " + std::string(operation) + " on " + obj.name());
     return false;
@@ -76,14 +84,8 @@ bool TypeRegistry::invokeOn(GameObject& obj, std::string_view type, std::string_
         const TypeInfo* t = of(*c);
         if (!t || t->name != type)
             continue;
-        if (const OperationInfo* op = t->operation(operation)) {
-            bool converted = false;
-            Engine::guarded("operation", [&] { converted = op->call(*c, arg); });
-            if (!converted)
-                Log::info("Operation " + std::string(operation) + " of " + obj.name() +
-                          " cannot take the argument " + valueToString(arg));
-            return converted;
-        }
+        if (const OperationInfo* op = t->operation(operation))
+            return callOperation(obj, *c, *op, arg);
         break;
     }
     Log::info("No operation " + std::string(type) + "." + std::string(operation) + " on " +

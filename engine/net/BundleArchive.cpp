@@ -85,6 +85,12 @@ bool readEntry(zip_t* z, const std::string& name, std::uint64_t limit, std::stri
     return true;
 }
 
+bool readManifestEntry(zip_t* z, BundleManifest& out, std::string& why) {
+    std::string text;
+    return readEntry(z, BundleArchive::ManifestEntry, MaxManifestBytes, text, why) &&
+           BundleManifest::parse(text, out, why);
+}
+
 } // namespace
 
 bool isSafeBundlePath(const std::string& path) {
@@ -263,24 +269,14 @@ bool BundleArchive::writeZip(const std::string& zipPath, std::vector<Source> fil
 bool BundleArchive::readManifest(const std::string& zipPath, BundleManifest& out,
                                  std::string& why) {
     ZipPtr z = openZip(zipPath, why);
-    if (!z)
-        return false;
-    std::string text;
-    if (!readEntry(z.get(), ManifestEntry, MaxManifestBytes, text, why))
-        return false;
-    return BundleManifest::parse(text, out, why);
+    return z && readManifestEntry(z.get(), out, why);
 }
 
 bool BundleArchive::verify(const std::string& zipPath, BundleManifest& manifest, std::string& why,
                            const std::function<bool(float)>& progress,
                            const std::string& extractTo) {
     ZipPtr z = openZip(zipPath, why);
-    if (!z)
-        return false;
-    std::string text;
-    if (!readEntry(z.get(), ManifestEntry, MaxManifestBytes, text, why))
-        return false;
-    if (!BundleManifest::parse(text, manifest, why))
+    if (!z || !readManifestEntry(z.get(), manifest, why))
         return false;
     std::uint64_t total = 0, done = 0;
     for (const BundleFile& f : manifest.files)
