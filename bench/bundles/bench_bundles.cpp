@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "app/frame/AppState.h"
 #include "app/frame/BundlesLoader.h"
 #include "app/frame/StartCommands.h"
+#include "bench/ProcessMemory.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -28,16 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// peak resident memory of this process so far, MB
-double peakRssMB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 struct Setup {
     fs::path dir = fs::temp_directory_path() / ("bv_bench_bundles_" + std::to_string(::getpid()));
@@ -109,7 +99,7 @@ int runLoader(bv::Engine& e, double* fetchSeconds = nullptr, double* peakAtFetch
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
                             .count();
                 if (peakAtFetchEnd)
-                    *peakAtFetchEnd = peakRssMB();
+                    *peakAtFetchEnd = bv::bench::processMemory().peakMB;
             }
         }
         if (e.scenes().sceneByName("01_Main"))
@@ -140,7 +130,7 @@ void BM_LoaderToMainMenu(benchmark::State& state) {
         state.ResumeTiming();
         double fetch = 0;
         if (peakBefore == 0)
-            peakBefore = peakRssMB();
+            peakBefore = bv::bench::processMemory().peakMB;
         if (runLoader(*e, &fetch, peakAfter == 0 ? &peakAfter : nullptr) < 0)
             state.SkipWithError("the main menu did not open");
         fetchTotal += fetch;

@@ -3,21 +3,12 @@
 // Prints the peak before and after, cold or cached as the cache folder is.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "bench/ProcessMemory.h"
 #include "engine/core/Paths.h"
 #include "engine/net/BundleFetch.h"
 #include "engine/net/Transfers.h"
-
-static double peakRssMB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -25,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     bv::Paths::setCacheDir(argv[2]);
-    double before = peakRssMB();
+    double before = bv::bench::processMemory().peakMB;
     auto t0 = std::chrono::steady_clock::now();
     int cached = 0;
     for (const char* name : {"main", "ar", "world", "loading", "gametest", "stage"}) {
@@ -40,6 +31,6 @@ int main(int argc, char** argv) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf(
         "six bundles (%d from the cache) in %.3f s; peak resident %.1f MB before, %.1f MB after\n",
-        cached, seconds, before, peakRssMB());
+        cached, seconds, before, bv::bench::processMemory().peakMB);
     return 0;
 }
