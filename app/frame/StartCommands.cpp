@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include <fnmatch.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ExitCodes.h"
+#include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/net/BundleArchive.h"
 #include "engine/net/Sha256.h"
@@ -84,12 +84,14 @@ int buildBundleVersion() {
 bool buildBundles(const std::string& assetDir, const std::string& outDir, int version,
                   std::string& why, std::vector<std::string>* written) {
     const fs::path defs = fs::path(assetDir) / "bundles" / "bundles.json";
-    std::ifstream in(defs);
+    std::string text, error;
+    if (!bv::readTextFileLimited(defs.string(), bv::MaxContentFileBytes, text, error)) {
+        why = defs.string() + ": cannot be read (" + error + ")";
+        return false;
+    }
     nlohmann::json doc;
     try {
-        if (!in)
-            throw std::runtime_error("cannot be read");
-        doc = nlohmann::json::parse(in);
+        doc = nlohmann::json::parse(text);
     } catch (const std::exception& e) {
         why = defs.string() + ": " + e.what();
         return false;

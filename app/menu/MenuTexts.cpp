@@ -1,10 +1,8 @@
 #include "app/menu/MenuTexts.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -39,13 +37,10 @@ const MenuTexts& menuTexts() {
     static const MenuTexts texts = [] {
         MenuTexts t;
         const std::string path = bv::Paths::join(bv::Paths::assetDir(), "text/menu.json");
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        std::string error;
-        if (!in)
-            bv::Log::info("Menu texts not found: " + path);
-        else if (!parseMenuTexts(buffer.str(), t, error))
+        std::string text, error;
+        if (!bv::readTextFileLimited(path, bv::MaxContentFileBytes, text, error))
+            bv::Log::info("Menu texts " + path + " cannot be read: " + error);
+        else if (!parseMenuTexts(text, t, error))
             bv::Log::info("Menu texts not loaded from " + path + ": " + error);
         return t;
     }();

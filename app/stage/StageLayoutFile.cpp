@@ -1,10 +1,10 @@
 #include "app/stage/StageLayoutFile.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/Files.h"
 
 namespace brimvale {
 namespace {
@@ -142,14 +142,12 @@ bool parseStageLayout(const std::string& text, StageLayoutData& out, std::string
 }
 
 bool loadStageLayout(const std::string& path, StageLayoutData& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot be read";
+    std::string text, why;
+    if (!bv::readTextFileLimited(path, bv::MaxContentFileBytes, text, why)) {
+        error = "cannot be read (" + why + ")";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parseStageLayout(ss.str(), out, error);
+    return parseStageLayout(text, out, error);
 }
 
 } // namespace brimvale

@@ -1,11 +1,11 @@
 #include "content/dinos/DinoContent.h"
 
 #include <array>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/Files.h"
 
 namespace brimvale {
 namespace {
@@ -88,18 +88,12 @@ bool parseDinoTables(std::string_view jsonText, const std::string& source, DinoT
 }
 
 bool loadDinoTables(const std::string& jsonPath, DinoTables& out, std::string& error) {
-    std::ifstream file(jsonPath, std::ios::binary);
-    if (!file) {
-        error = "Dino texts " + jsonPath + ": cannot be opened";
+    std::string text, why;
+    if (!bv::readTextFileLimited(jsonPath, bv::MaxContentFileBytes, text, why)) {
+        error = "Dino texts " + jsonPath + ": cannot be read (" + why + ")";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = "Dino texts " + jsonPath + ": cannot be read";
-        return false;
-    }
-    return parseDinoTables(text.str(), jsonPath, out, error);
+    return parseDinoTables(text, jsonPath, out, error);
 }
 
 } // namespace brimvale

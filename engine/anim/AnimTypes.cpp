@@ -1,11 +1,10 @@
 #include "engine/anim/AnimTypes.h"
 
-#include <fstream>
-
 #include "engine/anim/Animation.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -18,8 +17,12 @@ template <class R> std::shared_ptr<R> loadJsonResource(const std::string& path, 
         Log::info(std::string(what) + " \"" + path + "\" not found");
         return nullptr;
     }
-    std::ifstream in(file);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    std::string text, error;
+    if (!readTextFileLimited(file, MaxContentFileBytes, text, error)) {
+        Log::info(std::string(what) + " \"" + file + "\" cannot be read: " + error);
+        return nullptr;
+    }
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         Log::info(std::string(what) + " \"" + file + "\" is not valid JSON");
         return nullptr;

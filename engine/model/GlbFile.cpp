@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -501,11 +500,9 @@ bool saveGlb(const std::string& path, const ModelData& model, std::string& error
     std::vector<unsigned char> bytes;
     if (!encodeGlb(model, bytes, error))
         return false;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    if (!file) {
-        error = "cannot write " + path;
+    std::string why;
+    if (!writeFileDurably(path, bytes.data(), bytes.size(), why)) {
+        error = "cannot write " + path + ": " + why;
         return false;
     }
     return true;

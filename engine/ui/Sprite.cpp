@@ -1,9 +1,8 @@
 #include "engine/ui/Sprite.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Texture.h"
@@ -44,8 +43,12 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::load(const std::string& path) {
         Log::info("Sprite atlas \"" + path + "\" not found");
         return nullptr;
     }
-    std::ifstream in(file);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    std::string text, error;
+    if (!readTextFileLimited(file, MaxContentFileBytes, text, error)) {
+        Log::info("Sprite atlas " + file + " cannot be read: " + error);
+        return nullptr;
+    }
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("texture") || !j["texture"].is_string()) {
         Log::info("Sprite atlas " + file + " is not {\"texture\": path, \"sprites\": {...}}");
         return nullptr;

@@ -174,7 +174,8 @@ TEST(DinoTextsLoading, MissingFileIsAnErrorAndLeavesTheTablesAlone) {
     tables.names = {"kept"};
     std::string error;
     EXPECT_FALSE(brimvale::loadDinoTables("/nonexistent/dinos.json", tables, error));
-    EXPECT_EQ(error, "Dino texts /nonexistent/dinos.json: cannot be opened");
+    EXPECT_EQ(error,
+              "Dino texts /nonexistent/dinos.json: cannot be read (No such file or directory)");
     EXPECT_EQ(tables.names, std::vector<std::string>{"kept"});
 }
 
