@@ -8,6 +8,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/InstanceList.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
@@ -19,10 +20,9 @@
 namespace bv {
 namespace {
 
-std::vector<VideoPlayer*>& playingList() {
-    static std::vector<VideoPlayer*> players;
-    return players;
-}
+// listed while playing, not for the player's life: the renderer and the touch test ask only
+// about players on screen
+using PlayingList = InstanceList<VideoPlayer>;
 
 constexpr int MaxFramesSkippedPerStep = 120; // a long stall drops at most this many frames
 
@@ -42,16 +42,16 @@ struct VideoPlayer::Decoder {
 VideoPlayer::VideoPlayer() = default;
 
 VideoPlayer::~VideoPlayer() {
-    std::erase(playingList(), this);
+    PlayingList::remove(this);
 }
 
 const std::vector<VideoPlayer*>& VideoPlayer::playing() {
-    return playingList();
+    return PlayingList::all();
 }
 
 bool VideoPlayer::cancelAllByTouch() {
     bool any = false;
-    const std::vector<VideoPlayer*> snapshot = playingList();
+    const std::vector<VideoPlayer*> snapshot = PlayingList::all();
     for (VideoPlayer* p : snapshot) {
         any = true;
         if (p->cancelOnTouch)
@@ -102,7 +102,7 @@ bool VideoPlayer::play() {
     playing_ = true;
     clock_ = 0;
     framesShown_ = 0;
-    playingList().push_back(this);
+    PlayingList::add(this);
     if (!showNextFrame()) {
         Log::info("Video file has no frames: " + path);
         end(true);
@@ -216,7 +216,7 @@ void VideoPlayer::end(bool notify) {
     playing_ = false;
     stopSound();
     decoder_.reset();
-    std::erase(playingList(), this);
+    PlayingList::remove(this);
     if (notify) {
         callAll(onFinished, &gameObject());
         finished();
