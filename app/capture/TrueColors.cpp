@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Prefs.h"
@@ -15,9 +16,12 @@ namespace {
 
 std::atomic<bool> rawForRun{false};
 
-constexpr int SmallWidth = 400;     // the light is read from the page at about this width
-constexpr int Block = 64;           // picture pixels per side of a square of one gain
-constexpr int GridX = 8, GridY = 6; // regions the paper's brightness is followed over
+constexpr int SmallWidth = 400;        // the light is read from the page at about this width
+constexpr int Block = 64;              // picture pixels per side of a square of one gain
+constexpr int GridX = 8, GridY = 6;    // regions the paper's brightness is followed over
+constexpr int Span = 8;                // pixels of a row that share one gain level
+constexpr int MaxLevels = 256;         // gain levels with their own tables
+constexpr double MaxLevelStep = 0.002; // relative gain between neighbouring levels
 
 struct Tables {
     std::array<float, 256> toLinear;
@@ -92,16 +96,34 @@ TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& line
     // averaging cheap
     const int shrink = std::max(1, pageW / SmallWidth);
     const cv::Size small(pageW / shrink, pageH / shrink);
-    cv::Mat small8;
-    cv::resize(page(cv::Rect(0, 0, small.width * shrink, small.height * shrink)), small8, small, 0,
-               0, cv::INTER_AREA);
+    // (a plain box average: OpenCV's area resize is several times slower on four channels)
+    cv::Mat small8(small, CV_8UC4);
     cv::Mat lin(small, CV_32FC3);
-    for (int y = 0; y < small.height; ++y) {
-        const uint8_t* in = small8.ptr<uint8_t>(y);
-        cv::Vec3f* out = lin.ptr<cv::Vec3f>(y);
-        for (int x = 0; x < small.width; ++x)
-            out[x] = {t.toLinear[in[4 * x]], t.toLinear[in[4 * x + 1]], t.toLinear[in[4 * x + 2]]};
-    }
+    cv::parallel_for_(cv::Range(0, small.height), [&](const cv::Range& rows) {
+        const int n = small.width * shrink * 4;
+        const uint32_t area = uint32_t(shrink * shrink);
+        std::vector<uint32_t> sum(static_cast<size_t>(n));
+        for (int y = rows.start; y < rows.end; ++y) {
+            std::fill(sum.begin(), sum.end(), 0u);
+            for (int r = 0; r < shrink; ++r) {
+                const uint8_t* in = page.ptr<uint8_t>(y * shrink + r);
+                for (int i = 0; i < n; ++i)
+                    sum[size_t(i)] += in[i];
+            }
+            uint8_t* out = small8.ptr<uint8_t>(y);
+            for (int x = 0; x < small.width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    uint32_t v = 0;
+                    for (int k = 0; k < shrink; ++k)
+                        v += sum[size_t((x * shrink + k) * 4 + c)];
+                    out[4 * x + c] = uint8_t((v + area / 2) / area);
+                }
+            cv::Vec3f* l = lin.ptr<cv::Vec3f>(y);
+            for (int x = 0; x < small.width; ++x)
+                l[x] = {t.toLinear[out[4 * x]], t.toLinear[out[4 * x + 1]],
+                        t.toLinear[out[4 * x + 2]]};
+        }
+    });
     // where the drawing has lines and where it has paper
     cv::Mat art;
     if (!lineArt.empty() && lineArt.type() == CV_8UC1) {
@@ -230,31 +252,59 @@ TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& line
     cv::Mat blockGain;
     cv::resize(gain, blockGain, {bw, bh}, 0, 0, cv::INTER_LINEAR);
     cv::GaussianBlur(blockGain, blockGain, {0, 0}, 1.0);
-    // each pixel's scale from the blocks' around it, so the light's fall-off leaves no edges
-    std::array<float, 3> inkOf{ink[0], ink[1], ink[2]};
+    // The correction of a channel value depends only on that value and the local gain, so it is
+    // a lookup table per gain level: the gains are spread over levels a fraction of a percent
+    // apart (under one step of the 8-bit output) and each span of a row takes its level's tables.
+    double gMin, gMax;
+    cv::minMaxLoc(blockGain, &gMin, &gMax);
+    const double logRange = std::log(gMax / gMin);
+    const int levels = std::clamp(int(std::ceil(logRange / MaxLevelStep)) + 1, 1, MaxLevels);
+    const double levelStep = levels > 1 ? logRange / (levels - 1) : 1.0;
+    std::vector<uint8_t> lut(size_t(levels) * 3 * 256);
+    for (int l = 0; l < levels; ++l) {
+        const float g = float(gMin * std::exp(l * levelStep));
+        for (int c = 0; c < 3; ++c) {
+            const float k = float(Tables::Steps) / std::max(white[c] * g - ink[c], 1e-3f);
+            uint8_t* out = &lut[(size_t(l) * 3 + size_t(c)) * 256];
+            for (int i = 0; i < 256; ++i) {
+                const float v = (t.toLinear[size_t(i)] - ink[c]) * k;
+                out[i] = t.toSrgb[size_t(std::clamp(int(v + 0.5f), 0, Tables::Steps))];
+            }
+        }
+    }
+    // the level of each block, interpolated per span so the light's fall-off leaves no edges
+    cv::Mat blockLevel(bh, bw, CV_32F);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            blockLevel.at<float>(y, x) =
+                levels > 1 ? float(std::log(double(blockGain.at<float>(y, x)) / gMin) / levelStep)
+                           : 0.0f;
     cv::parallel_for_(cv::Range(0, pageH), [&](const cv::Range& rows) {
-        std::vector<float> scale(size_t(bw) * 3);
+        std::vector<float> rowLevel(static_cast<size_t>(bw));
         for (int y = rows.start; y < rows.end; ++y) {
             const float fy = std::clamp((y + 0.5f) / Block - 0.5f, 0.0f, float(bh - 1));
             const int y0 = int(fy), y1 = std::min(y0 + 1, bh - 1);
             const float wy = fy - float(y0);
-            for (int bx = 0; bx < bw; ++bx) {
-                const float g =
-                    blockGain.at<float>(y0, bx) * (1 - wy) + blockGain.at<float>(y1, bx) * wy;
-                for (int c = 0; c < 3; ++c)
-                    scale[size_t(bx * 3 + c)] =
-                        float(Tables::Steps) / std::max(white[c] * g - inkOf[size_t(c)], 1e-3f);
-            }
+            const float* l0 = blockLevel.ptr<float>(y0);
+            const float* l1 = blockLevel.ptr<float>(y1);
+            for (int bx = 0; bx < bw; ++bx)
+                rowLevel[size_t(bx)] = l0[bx] * (1 - wy) + l1[bx] * wy;
             uint8_t* p = page.ptr<uint8_t>(y);
-            for (int x = 0; x < pageW; ++x, p += 4) {
-                const float fx = std::clamp((x + 0.5f) / Block - 0.5f, 0.0f, float(bw - 1));
-                const int x0 = int(fx), x1 = std::min(x0 + 1, bw - 1);
-                const float wx = fx - float(x0);
-                for (int c = 0; c < 3; ++c) {
-                    const float k =
-                        scale[size_t(x0 * 3 + c)] * (1 - wx) + scale[size_t(x1 * 3 + c)] * wx;
-                    const float v = (t.toLinear[p[c]] - inkOf[size_t(c)]) * k;
-                    p[c] = t.toSrgb[size_t(std::clamp(int(v + 0.5f), 0, Tables::Steps))];
+            for (int x0 = 0; x0 < pageW; x0 += Span) {
+                const int x1 = std::min(x0 + Span, pageW);
+                const float fx =
+                    std::clamp((0.5f * float(x0 + x1)) / Block - 0.5f, 0.0f, float(bw - 1));
+                const int b0 = int(fx), b1 = std::min(b0 + 1, bw - 1);
+                const float wx = fx - float(b0);
+                const float level = rowLevel[size_t(b0)] * (1 - wx) + rowLevel[size_t(b1)] * wx;
+                const uint8_t* r =
+                    &lut[size_t(std::clamp(int(level + 0.5f), 0, levels - 1)) * 3 * 256];
+                const uint8_t* g = r + 256;
+                const uint8_t* b = g + 256;
+                for (uint8_t* q = p + 4 * x0; q < p + 4 * x1; q += 4) {
+                    q[0] = r[q[0]];
+                    q[1] = g[q[1]];
+                    q[2] = b[q[2]];
                 }
             }
         }

@@ -43,6 +43,71 @@ TEST(TrueColorsAlone, PaperTurnsWhiteAndPaintsTheirOwnColors) {
     }
 }
 
+// Light falling off across the page (a lamp at one side) is taken out smoothly: the paper is
+// white from one end to the other with no steps between neighbouring pixels, alpha is kept and
+// nothing beyond the page's corner is touched.
+TEST(TrueColorsAlone, LightFallingOffAcrossThePageLeavesNoSteps) {
+    const cv::Mat& line = pagesRgb()[4];
+    cv::Mat big, art, artBig;
+    cv::resize(line, big, {1800, 1216}, 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(line, art, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(big, artBig, cv::COLOR_RGB2GRAY);
+    cv::Mat lit = underLight(big, {"warm lamp", {1.0, 0.70, 0.38}, 1.0});
+    // a further 45% fall-off from left to right, in linear light
+    for (int y = 0; y < lit.rows; ++y)
+        for (int x = 0; x < lit.cols; ++x) {
+            cv::Vec3b& p = lit.at<cv::Vec3b>(y, x);
+            const double k = 1.0 - 0.45 * x / (lit.cols - 1);
+            for (int c = 0; c < 3; ++c)
+                p[c] = cv::saturate_cast<uint8_t>(
+                    255.0 * std::pow(std::pow(p[c] / 255.0, 2.2) * k, 1 / 2.2));
+        }
+    bv::Image picture(2000, 1351, 4);
+    for (size_t i = 0; i < picture.pixels.size(); i += 4) {
+        picture.pixels[i] = 77, picture.pixels[i + 1] = 88, picture.pixels[i + 2] = 99;
+        picture.pixels[i + 3] = uint8_t(i / 4 % 251);
+    }
+    for (int y = 0; y < lit.rows; ++y)
+        for (int x = 0; x < lit.cols; ++x)
+            for (int c = 0; c < 3; ++c)
+                picture.pixels[(size_t(y) * 2000 + size_t(x)) * 4 + size_t(c)] =
+                    lit.at<cv::Vec3b>(y, x)[c];
+    const bv::Image before = picture;
+    ASSERT_TRUE(TrueColors::correct(picture, art, lit.cols, lit.rows).usable);
+
+    cv::Mat paper = artBig > 250, lines = artBig < 200, near;
+    cv::dilate(lines, near, cv::getStructuringElement(cv::MORPH_RECT, {9, 9}));
+    paper &= ~near;
+    const auto at = [&](int x, int y, int c) {
+        return int(picture.pixels[(size_t(y) * 2000 + size_t(x)) * 4 + size_t(c)]);
+    };
+    int worstStep = 0, darkest = 255, checked = 0;
+    for (int y = 40; y < lit.rows - 40; y += 7)
+        for (int x = 40; x < lit.cols - 41; ++x)
+            if (paper.at<uint8_t>(y, x) && paper.at<uint8_t>(y, x + 1)) {
+                for (int c = 0; c < 3; ++c)
+                    darkest = std::min(darkest, at(x, y, c));
+                // where the camera saw the same color twice, the correction alone makes a step
+                const size_t i = (size_t(y) * 2000 + size_t(x)) * 4;
+                if (std::memcmp(&before.pixels[i], &before.pixels[i + 4], 3) != 0)
+                    continue;
+                ++checked;
+                for (int c = 0; c < 3; ++c)
+                    worstStep = std::max(worstStep, std::abs(at(x + 1, y, c) - at(x, y, c)));
+            }
+    ASSERT_GT(checked, 10000);
+    EXPECT_LE(worstStep, 1) << "a step in the paper's correction";
+    EXPECT_GE(darkest, 235) << "paper left grey where the light fell off";
+    for (size_t i = 0; i < picture.pixels.size(); i += 4) {
+        const size_t x = i / 4 % 2000, y = i / 4 / 2000;
+        ASSERT_EQ(picture.pixels[i + 3], before.pixels[i + 3]) << "alpha changed";
+        if (x >= size_t(lit.cols) || y >= size_t(lit.rows)) {
+            ASSERT_EQ(std::memcmp(&picture.pixels[i], &before.pixels[i], 4), 0)
+                << "beyond the page at " << x << "," << y;
+        }
+    }
+}
+
 TEST(TrueColorsAlone, APictureThatTellsNothingIsLeftAsItIs) {
     bv::Image black(2000, 1351, 4), keep;
     for (size_t i = 3; i < black.pixels.size(); i += 4)
