@@ -12,7 +12,6 @@ namespace bv {
 namespace {
 
 constexpr int MinPointsPerTarget = 40;
-constexpr float LevelScale = 1.2f;
 
 // Keeps `count` keypoints spread over the page: at each pyramid level its share of the count,
 // taken cell by cell from a grid so that no busy corner of the page takes them all.
@@ -21,9 +20,9 @@ std::vector<int> spreadSelection(const std::vector<cv::KeyPoint>& keypoints, cv:
     std::vector<int> chosen;
     double shareSum = 0;
     for (int l = 0; l < levels; ++l)
-        shareSum += std::pow(1.0 / LevelScale, l);
+        shareSum += std::pow(1.0 / PyramidScale, l);
     for (int level = 0; level < levels; ++level) {
-        const int quota = int(std::lround(count * std::pow(1.0 / LevelScale, level) / shareSum));
+        const int quota = int(std::lround(count * std::pow(1.0 / PyramidScale, level) / shareSum));
         std::vector<int> ofLevel;
         for (int i = 0; i < int(keypoints.size()); ++i)
             if (keypoints[size_t(i)].octave == level)
@@ -64,7 +63,7 @@ void detectAcrossScales(const cv::Mat& view, const cv::Mat& mask, int levels, in
                         cv::Mat& descriptors) {
     FeatureSettings pair;
     pair.levels = 2;
-    pair.scaleFactor = LevelScale;
+    pair.scaleFactor = PyramidScale;
     pair.maxFeatures = 6000;
     pair.fastThreshold = fastThreshold;
     const FeatureExtractor extractor(pair);
@@ -72,7 +71,7 @@ void detectAcrossScales(const cv::Mat& view, const cv::Mat& mask, int levels, in
     std::vector<cv::Mat> rows;
     keypoints.clear();
     for (int base = 0; base < levels; base += 2) {
-        const double scale = std::pow(LevelScale, base);
+        const double scale = std::pow(PyramidScale, base);
         const cv::Size size(int(std::lround(view.cols / scale)),
                             int(std::lround(view.rows / scale)));
         if (std::min(size.width, size.height) < 48)
@@ -108,6 +107,40 @@ void detectAcrossScales(const cv::Mat& view, const cv::Mat& mask, int levels, in
         descriptors.create(0, FeatureExtractor::DescriptorBytes, CV_8U);
     else
         cv::vconcat(rows, descriptors);
+}
+
+// The page as `view` sees it: rotated so the tilt axis is horizontal, then squeezed vertically,
+// an affine stand-in for the perspective of a tilted page with INTER_AREA doing the
+// anti-aliasing. `mask` marks the page's pixels; the result maps page pixels to the view's.
+cv::Matx23d tiltedView(const cv::Mat& working, const TiltedView& view, cv::Mat& image,
+                       cv::Mat& mask) {
+    const double tilt = 1.0 / std::cos(view.tiltDeg * CV_PI / 180.0);
+    cv::Mat rotation = cv::getRotationMatrix2D(
+        cv::Point2f(working.cols * 0.5f, working.rows * 0.5f), view.directionDeg, 1.0);
+    cv::Rect2f box = cv::RotatedRect(cv::Point2f(working.cols * 0.5f, working.rows * 0.5f),
+                                     cv::Size2f(working.size()), float(view.directionDeg))
+                         .boundingRect2f();
+    rotation.at<double>(0, 2) -= box.x;
+    rotation.at<double>(1, 2) -= box.y;
+    cv::Size rotatedSize(int(std::ceil(box.width)), int(std::ceil(box.height)));
+    cv::Mat rotated, rotatedMask;
+    cv::warpAffine(working, rotated, rotation, rotatedSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255));
+    cv::warpAffine(cv::Mat(working.size(), CV_8U, cv::Scalar(255)), rotatedMask, rotation,
+                   rotatedSize, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
+    image = rotated;
+    mask = rotatedMask;
+    cv::Matx23d toView(rotation.ptr<double>());
+    if (tilt > 1.001) {
+        cv::Size squeezed(rotatedSize.width,
+                          std::max(1, int(std::lround(rotatedSize.height / tilt))));
+        cv::resize(rotated, image, squeezed, 0, 0, cv::INTER_AREA);
+        cv::resize(rotatedMask, mask, squeezed, 0, 0, cv::INTER_NEAREST);
+        const double sy = double(squeezed.height) / rotatedSize.height;
+        for (int c = 0; c < 3; ++c)
+            toView(1, c) *= sy;
+    }
+    return toView;
 }
 
 } // namespace
@@ -154,33 +187,8 @@ std::optional<PageTarget> DatasetBuilder::measure(const std::string& name, const
     std::vector<cv::Mat> descriptorRows;
     for (const TiltedView& view : settings_.views) {
         const uint8_t viewIndex = uint8_t(target.viewMaps.size());
-        // rotate so the tilt axis is horizontal, then squeeze vertically: an affine stand-in for
-        // the perspective of a tilted page, with INTER_AREA doing the anti-aliasing
-        const double tilt = 1.0 / std::cos(view.tiltDeg * CV_PI / 180.0);
-        cv::Mat rotation = cv::getRotationMatrix2D(
-            cv::Point2f(working.cols * 0.5f, working.rows * 0.5f), view.directionDeg, 1.0);
-        cv::Rect2f box = cv::RotatedRect(cv::Point2f(working.cols * 0.5f, working.rows * 0.5f),
-                                         cv::Size2f(working.size()), float(view.directionDeg))
-                             .boundingRect2f();
-        rotation.at<double>(0, 2) -= box.x;
-        rotation.at<double>(1, 2) -= box.y;
-        cv::Size rotatedSize(int(std::ceil(box.width)), int(std::ceil(box.height)));
-        cv::Mat rotated, rotatedMask;
-        cv::warpAffine(working, rotated, rotation, rotatedSize, cv::INTER_LINEAR,
-                       cv::BORDER_CONSTANT, cv::Scalar(255));
-        cv::warpAffine(cv::Mat(working.size(), CV_8U, cv::Scalar(255)), rotatedMask, rotation,
-                       rotatedSize, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
-        cv::Mat viewImage = rotated, viewMask = rotatedMask;
-        cv::Matx23d toView(rotation.ptr<double>());
-        if (tilt > 1.001) {
-            cv::Size squeezed(rotatedSize.width,
-                              std::max(1, int(std::lround(rotatedSize.height / tilt))));
-            cv::resize(rotated, viewImage, squeezed, 0, 0, cv::INTER_AREA);
-            cv::resize(rotatedMask, viewMask, squeezed, 0, 0, cv::INTER_NEAREST);
-            const double sy = double(squeezed.height) / rotatedSize.height;
-            for (int c = 0; c < 3; ++c)
-                toView(1, c) *= sy;
-        }
+        cv::Mat viewImage, viewMask;
+        const cv::Matx23d toView = tiltedView(working, view, viewImage, viewMask);
         std::vector<cv::KeyPoint> keypoints;
         cv::Mat descriptors;
         detectAcrossScales(viewImage, viewMask, settings_.levels, FeatureSettings{}.fastThreshold,

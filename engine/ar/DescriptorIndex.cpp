@@ -195,11 +195,6 @@ void DescriptorIndex::match(const cv::Mat& queries, int maxDistance,
         return;
     CV_Assert(queries.type() == CV_8U && queries.cols == 32);
     CV_Assert(!bucketStart_.empty());
-    struct PerPage {
-        int best = 257, second = 257;
-        uint32_t bestId = UINT32_MAX;
-        cv::Point2f bestPoint;
-    };
     std::vector<PerPage> pages(size_t(targets_), PerPage{});
     std::vector<int> touched;
     std::vector<DescriptorMatch> ofQuery;
@@ -243,25 +238,8 @@ void DescriptorIndex::match(const cv::Mat& queries, int maxDistance,
             PerPage& page = pages[target];
             if (page.best == 257)
                 touched.push_back(int(target));
-            if (distance >= page.second)
-                continue;
-            const Place& place = places_[r];
-            if (place.id == page.bestId)
-                continue;
-            bool samePoint = false;
-            if (page.best <= 256) {
-                const cv::Point2f gap = place.point - page.bestPoint;
-                samePoint = gap.dot(gap) <= samePointRadius2_[target];
-            }
-            if (distance < page.best) {
-                if (!samePoint)
-                    page.second = page.best;
-                page.best = distance;
-                page.bestId = place.id;
-                page.bestPoint = place.point;
-            } else if (!samePoint) {
-                page.second = distance;
-            }
+            if (distance < page.second)
+                page.offer(distance, places_[r], samePointRadius2_[target]);
         }
         ofQuery.clear();
         for (int target : touched) {

@@ -95,6 +95,32 @@ private:
     };
     std::vector<Packed> packed_;
     std::vector<Place> places_;
+    // A query's nearest feature of one page so far, and the next nearest at another point.
+    struct PerPage {
+        int best = 257, second = 257; // 257: none yet
+        uint32_t bestId = UINT32_MAX;
+        cv::Point2f bestPoint;
+        // a feature `distance` away, at `place`; features within `samePoint2` (squared) of the
+        // best are that point seen in another view, not a rival
+        void offer(int distance, const Place& place, float samePoint2) {
+            if (place.id == bestId)
+                return;
+            bool samePoint = false;
+            if (best <= 256) {
+                const cv::Point2f gap = place.point - bestPoint;
+                samePoint = gap.dot(gap) <= samePoint2;
+            }
+            if (distance < best) {
+                if (!samePoint)
+                    second = best;
+                best = distance;
+                bestId = place.id;
+                bestPoint = place.point;
+            } else if (!samePoint) {
+                second = distance;
+            }
+        }
+    };
 };
 
 } // namespace bv

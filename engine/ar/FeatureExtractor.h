@@ -11,9 +11,12 @@
 
 namespace bv {
 
+// Keypoint pyramid levels are this far apart, on the page side and the frame side alike.
+constexpr float PyramidScale = 1.2f;
+
 struct FeatureSettings {
     int maxFeatures = 1000; // over all pyramid levels
-    float scaleFactor = 1.2f;
+    float scaleFactor = PyramidScale;
     int levels = 8;
     int fastThreshold = 16;
     // levels finer than the picture's own, from it enlarged; their keypoints get octaves below 0

@@ -19,6 +19,7 @@
 #include "engine/ar/FeatureExtractor.h"
 #include "engine/ar/PageAligner.h"
 #include "engine/ar/PageDataset.h"
+#include "engine/ar/PageVerifier.h"
 
 #include <opencv2/core.hpp>
 
@@ -31,27 +32,37 @@
 
 namespace bv {
 
+struct PageVote;
+
 using PageCorners = std::array<cv::Point2f, 4>; // top-left, top-right, bottom-left, bottom-right
 
-struct RecognizerSettings {
-    FeatureSettings frameFeatures{1000, 1.2f, 3, 16}; // levels for pictures up to 960 px
+// One search over a set of views of every page (PageTarget::viewPasses names them): how its
+// features are indexed and how many pages it tries.
+struct SearchSettings {
     DescriptorIndexSettings index{};
-    int maxDistance = 64;     // bits of 256
-    float ratio = 0.9f;       // nearest / second nearest of another point of the same page
     int minMatches = 8;       // a page with fewer agreeing matches is not tried
-    int votePeaks = 4;        // strongest turns and scales of a page's matches looked at
     int maxCandidates = 4;    // pages fitted per frame, most agreeing matches first
     int maxConfirmations = 2; // of those, the best fits checked in full
-    // the second search, among the steep views (see above)
-    DescriptorIndexSettings steepIndex{10}; // fewer tables: it holds more and is read less often
-    bool steepKeepsFirstVotes = true;       // count the first search's matches too
+};
+
+struct RecognizerSettings {
+    static constexpr int FirstSearch = 0, SteepSearch = 1;    // indexes of `searches`
+    FeatureSettings frameFeatures{1000, PyramidScale, 3, 16}; // levels for pictures up to 960 px
+    int maxDistance = 64;                                     // bits of 256
+    float ratio = 0.9f; // nearest / second nearest of another point of the same page
+    int votePeaks = 4;  // strongest turns and scales of a page's matches looked at
+    std::array<SearchSettings, 2> searches{{
+        {},
+        // the steep views: fewer tables (they hold more and are read less often); more agreeing
+        // matches, since with both searches' votes chance agrees more; more pages fitted, since
+        // a fit is cheap and a steep page's matches rank it low
+        {DescriptorIndexSettings{10}, 14, 20, 3},
+    }};
+    bool steepKeepsFirstVotes = true; // the steep search counts the first search's matches too
     // and keypoints of finer scales than the frame's own, from it enlarged: a page held at a
     // slant shows its lines closer together than any view of it does at the frame's scale
     int steepFinerLevels = 2;
     int steepFinerFeatures = 660; // over those levels
-    int steepMinMatches = 14;     // higher: with both searches' votes, chance agrees more
-    int steepMaxCandidates = 20;  // a fit is cheap; a steep page's matches rank it low
-    int steepMaxConfirmations = 3;
     // Between the two, when the first finds nothing: keypoints of coarser scales than the
     // frame's own, from it shrunk `coarseShift` levels, matched against the first search's views
     // with its votes counted again. A frame smeared by a moving hand or steeped in noise keeps
@@ -93,7 +104,7 @@ struct RecognizerStats {
     double featureMs = 0, matchMs = 0, verifyMs = 0;
     double indexMs = 0;                                                // part of matchMs
     double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs
-    std::vector<int> matchesPerTarget, steepMatchesPerTarget;          // agreeing, per search
+    std::array<std::vector<int>, 2> matchesPerTarget; // agreeing matches, per search and page
     // how far each fitted page got: 1 fitted, 2 guided, 3 rough look, 4 aligned, 5 reported
     struct Attempt {
         int target = -1, stage = 0, inliers = 0, pass = 0;
@@ -112,12 +123,16 @@ public:
                                       const std::vector<int>& ignore = {}) const;
 
     // Geometry test of a homography for a target in a frame of `frameSize`.
-    bool plausible(const cv::Matx33d& homography, int target, cv::Size frameSize) const;
+    bool plausible(const cv::Matx33d& homography, int target, cv::Size frameSize) const {
+        return verifier_.plausible(homography, target, frameSize);
+    }
     // Normalized correlation, in [-1, 1], of the frame mapped onto the page with the lines only
     // this page has; near 0 or below for any other page.
     // `soft`: both sides softened first (RecognizerSettings::softCorrelationSigma).
     float correlation(const cv::Mat& ink, const cv::Matx33d& homography, int target,
-                      bool soft = false) const;
+                      bool soft = false) const {
+        return verifier_.correlation(ink, homography, target, soft);
+    }
 
     const PageDataset& dataset() const { return dataset_; }
     // The sub-pixel alignment of one target's page (also what keeps tracking from drifting).
@@ -129,27 +144,40 @@ public:
     static PageCorners corners(const cv::Matx33d& homography, cv::Size pageSize);
 
 private:
+    struct Frame; // the frame's line picture, keypoints and descriptors
+    struct Votes; // what the matches say about where each page is
     struct Candidate {
         int target = -1;
         cv::Matx33d homography;
         int inliers = 0;
         std::vector<uint8_t> views; // per view of the page: whether the frame looks like it
     };
-    struct Votes; // what the matches say about where each page is
-    // `votes` carries the first search's votes into the second
-    // only the keypoints from `firstQuery` on are matched (those before voted already)
-    // `lines`: FeatureExtractor::linesOnly of `ink`, what keypoints and checks are made on
-    void search(int pass, const cv::Mat& ink, const cv::Mat& lines,
-                const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
-                int firstQuery, int maxPages, const std::vector<int>& ignore, Votes& votes,
+    struct Fit; // a candidate's homography refined by guided matches, and those matches
+
+    // Keypoints of coarser or finer scales than the frame's own, after its own (so the votes
+    // already cast still name theirs). False when none were found.
+    bool addCoarseKeypoints(Frame& frame) const;
+    void addFinerKeypoints(Frame& frame) const;
+    // One search (`pass` indexes RecognizerSettings::searches). Only the keypoints from
+    // `firstQuery` on are matched (those before voted already); `votes` carries the votes from
+    // one search into the next.
+    void search(int pass, const Frame& frame, int firstQuery, int maxPages,
+                const std::vector<int>& ignore, Votes& votes,
                 std::vector<PageDetection>& found) const;
+    void castVotes(int pass, const Frame& frame, int firstQuery,
+                   const std::vector<uint8_t>& ignored, Votes& votes) const;
+    // Pages with enough agreeing votes, most first, and those votes.
+    std::vector<int> rankPages(int pass, const Votes& votes,
+                               std::vector<std::vector<const PageVote*>>& agreeing) const;
     // `matches`: frame keypoint and page point
     bool fitCandidate(int target, const std::vector<cv::KeyPoint>& keypoints,
-                      const std::vector<std::pair<int, int>>& matches, cv::Size frameSize,
-                      Candidate& candidate) const;
-    bool confirmCandidate(const cv::Mat& ink, const cv::Mat& lines, const Candidate& candidate,
-                          const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
+                      const std::vector<std::pair<int, int>>& matches, int minMatches,
+                      cv::Size frameSize, Candidate& candidate) const;
+    bool confirmCandidate(const Frame& frame, const Candidate& candidate,
                           PageDetection& detection) const;
+    void guidedFit(const Frame& frame, const Candidate& candidate, Fit& fit) const;
+    // The checks on a guided fit, and its sub-pixel alignment; false when it is not the page.
+    bool verify(const Frame& frame, int target, Fit& fit, RecognizerStats::Attempt& attempt) const;
 
     PageDataset dataset_;
     RecognizerSettings settings_;
@@ -161,12 +189,10 @@ private:
     // for larger pictures: more pyramid levels, by how many more they need
     mutable std::map<int, std::unique_ptr<FeatureExtractor>> largerExtractors_;
     mutable std::mutex largerMutex_;
-    std::array<DescriptorIndex, 2> indexes_; // per search pass: the features of its views
+    std::array<DescriptorIndex, 2> indexes_; // per search: the features of its views
     std::vector<PageAligner> aligners_;
+    PageVerifier verifier_;
     mutable RecognizerStats stats_;
-    mutable cv::Mat frameMask_;     // all set, the size of the last frame
-    std::vector<cv::Mat> ownLines_; // per target: small picture of the lines only it has, zero mean
-    std::vector<cv::Mat> ownSoftLines_; // the same softened, for `correlation(..., true)`
 };
 
 } // namespace bv
