@@ -62,125 +62,133 @@ private:
     size_t pos_ = 0;
 };
 
-bool readTarget(ByteReader& in, PageTarget& target, size_t index, std::string& error) {
-    const std::string which = "target " + std::to_string(index);
-    auto truncated = [&] {
-        error = "truncated inside " + which;
-        return false;
-    };
-    uint16_t nameBytes = 0;
-    if (!in.get(nameBytes))
-        return truncated();
-    if (nameBytes == 0 || nameBytes > MaxNameBytes) {
-        error = which + " has a name of " + std::to_string(nameBytes) + " bytes";
-        return false;
-    }
-    target.name.resize(nameBytes);
-    if (!in.getBytes(target.name.data(), nameBytes))
-        return truncated();
+// Reads one target's record in the order it is written: header, views, points, reference
+// picture. Each step fills its part of the target, or sets the error and returns false.
+class TargetReader {
+public:
+    TargetReader(ByteReader& in, PageTarget& target, size_t index, std::string& error)
+        : in_(in), target_(target), which_("target " + std::to_string(index)), error_(error) {}
 
-    uint32_t imageWidth = 0, imageHeight = 0, pointCount = 0;
-    if (!in.get(target.width) || !in.get(target.height) || !in.get(imageWidth) ||
-        !in.get(imageHeight) || !in.get(pointCount))
-        return truncated();
-    if (!std::isfinite(target.width) || !std::isfinite(target.height) || target.width <= 0 ||
-        target.height <= 0) {
-        error = which + " (\"" + target.name + "\") has no valid size";
+    bool read() { return readHeader() && readViews() && readPoints() && readReference(); }
+
+private:
+    bool truncated() {
+        error_ = "truncated inside " + which_;
         return false;
     }
-    if (imageWidth == 0 || imageHeight == 0 || imageWidth > MaxImageSide ||
-        imageHeight > MaxImageSide) {
-        error = which + " (\"" + target.name + "\") has an image size of " +
-                std::to_string(imageWidth) + " x " + std::to_string(imageHeight);
+    bool refuse(const std::string& fault) {
+        error_ = which_ + " (\"" + target_.name + "\") " + fault;
         return false;
     }
-    target.imageSize = cv::Size(int(imageWidth), int(imageHeight));
-    if (pointCount > MaxPoints) {
-        error =
-            which + " (\"" + target.name + "\") claims " + std::to_string(pointCount) + " points";
-        return false;
-    }
-    uint8_t viewCount = 0;
-    if (!in.get(viewCount))
-        return truncated();
-    if (viewCount == 0) {
-        error = which + " (\"" + target.name + "\") has no views";
-        return false;
-    }
-    target.viewMaps.resize(viewCount);
-    target.viewPasses.resize(viewCount);
-    for (size_t view = 0; view < viewCount; ++view) {
-        cv::Matx22f& m = target.viewMaps[view];
-        for (int i = 0; i < 4; ++i) {
-            float v = 0;
-            if (!in.get(v))
-                return truncated();
-            if (!std::isfinite(v)) {
-                error = which + " (\"" + target.name + "\") has a damaged view";
-                return false;
-            }
-            m(i / 2, i % 2) = v;
-        }
-        if (std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)) < 1e-12f) {
-            error = which + " (\"" + target.name + "\") has a degenerate view";
-            return false;
-        }
-        uint8_t& pass = target.viewPasses[view];
-        if (!in.get(pass))
+
+    bool readHeader() {
+        uint16_t nameBytes = 0;
+        if (!in_.get(nameBytes))
             return truncated();
-        if (pass > 1) {
-            error =
-                which + " (\"" + target.name + "\") has a view of search " + std::to_string(pass);
+        if (nameBytes == 0 || nameBytes > MaxNameBytes) {
+            error_ = which_ + " has a name of " + std::to_string(nameBytes) + " bytes";
             return false;
         }
+        target_.name.resize(nameBytes);
+        if (!in_.getBytes(target_.name.data(), nameBytes))
+            return truncated();
+        if (!in_.get(target_.width) || !in_.get(target_.height) || !in_.get(imageWidth_) ||
+            !in_.get(imageHeight_) || !in_.get(pointCount_))
+            return truncated();
+        if (!std::isfinite(target_.width) || !std::isfinite(target_.height) || target_.width <= 0 ||
+            target_.height <= 0)
+            return refuse("has no valid size");
+        if (imageWidth_ == 0 || imageHeight_ == 0 || imageWidth_ > MaxImageSide ||
+            imageHeight_ > MaxImageSide)
+            return refuse("has an image size of " + std::to_string(imageWidth_) + " x " +
+                          std::to_string(imageHeight_));
+        target_.imageSize = cv::Size(int(imageWidth_), int(imageHeight_));
+        if (pointCount_ > MaxPoints)
+            return refuse("claims " + std::to_string(pointCount_) + " points");
+        return true;
     }
-    const size_t perPoint = 2 * sizeof(float) + 3 + FeatureExtractor::DescriptorBytes;
-    if (in.remaining() < size_t(pointCount) * perPoint)
-        return truncated();
 
-    target.points.resize(pointCount);
-    for (auto& p : target.points) {
-        in.get(p.x);
-        in.get(p.y);
+    bool readViews() {
+        if (!in_.get(viewCount_))
+            return truncated();
+        if (viewCount_ == 0)
+            return refuse("has no views");
+        target_.viewMaps.resize(viewCount_);
+        target_.viewPasses.resize(viewCount_);
+        for (size_t view = 0; view < viewCount_; ++view) {
+            cv::Matx22f& m = target_.viewMaps[view];
+            for (int i = 0; i < 4; ++i) {
+                float v = 0;
+                if (!in_.get(v))
+                    return truncated();
+                if (!std::isfinite(v))
+                    return refuse("has a damaged view");
+                m(i / 2, i % 2) = v;
+            }
+            if (std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)) < 1e-12f)
+                return refuse("has a degenerate view");
+            uint8_t& pass = target_.viewPasses[view];
+            if (!in_.get(pass))
+                return truncated();
+            if (pass > 1)
+                return refuse("has a view of search " + std::to_string(pass));
+        }
+        return true;
+    }
+
+    bool readPoints() {
+        const size_t perPoint = 2 * sizeof(float) + 3 + FeatureExtractor::DescriptorBytes;
+        if (in_.remaining() < size_t(pointCount_) * perPoint)
+            return truncated();
+        target_.points.resize(pointCount_);
         // a keypoint may sit a little outside after the tilted views are mapped back
-        const float margin = 0.25f * float(std::max(imageWidth, imageHeight));
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || p.x < -margin || p.y < -margin ||
-            p.x > float(imageWidth) + margin || p.y > float(imageHeight) + margin) {
-            error = which + " (\"" + target.name + "\") has a point off the page";
-            return false;
+        const float margin = 0.25f * float(std::max(imageWidth_, imageHeight_));
+        for (auto& p : target_.points) {
+            in_.get(p.x);
+            in_.get(p.y);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || p.x < -margin || p.y < -margin ||
+                p.x > float(imageWidth_) + margin || p.y > float(imageHeight_) + margin)
+                return refuse("has a point off the page");
         }
+        target_.octaves.resize(pointCount_);
+        in_.getBytes(target_.octaves.data(), pointCount_);
+        target_.angles.resize(pointCount_);
+        in_.getBytes(target_.angles.data(), pointCount_);
+        target_.views.resize(pointCount_);
+        in_.getBytes(target_.views.data(), pointCount_);
+        for (uint8_t v : target_.views)
+            if (v >= viewCount_)
+                return refuse("has a point of view " + std::to_string(v) + " of " +
+                              std::to_string(viewCount_));
+        target_.descriptors.create(int(pointCount_), FeatureExtractor::DescriptorBytes, CV_8U);
+        if (pointCount_ > 0)
+            in_.getBytes(target_.descriptors.data,
+                         size_t(pointCount_) * FeatureExtractor::DescriptorBytes);
+        return true;
     }
-    target.octaves.resize(pointCount);
-    in.getBytes(target.octaves.data(), pointCount);
-    target.angles.resize(pointCount);
-    in.getBytes(target.angles.data(), pointCount);
-    target.views.resize(pointCount);
-    in.getBytes(target.views.data(), pointCount);
-    for (uint8_t v : target.views)
-        if (v >= viewCount) {
-            error = which + " (\"" + target.name + "\") has a point of view " + std::to_string(v) +
-                    " of " + std::to_string(viewCount);
-            return false;
-        }
-    target.descriptors.create(int(pointCount), FeatureExtractor::DescriptorBytes, CV_8U);
-    if (pointCount > 0)
-        in.getBytes(target.descriptors.data,
-                    size_t(pointCount) * FeatureExtractor::DescriptorBytes);
 
-    uint16_t referenceWidth = 0, referenceHeight = 0;
-    if (!in.get(referenceWidth) || !in.get(referenceHeight))
-        return truncated();
-    if (referenceWidth == 0 || referenceHeight == 0 || referenceWidth > MaxReferenceSide ||
-        referenceHeight > MaxReferenceSide) {
-        error = which + " (\"" + target.name + "\") has a reference picture of " +
-                std::to_string(referenceWidth) + " x " + std::to_string(referenceHeight);
-        return false;
+    bool readReference() {
+        uint16_t referenceWidth = 0, referenceHeight = 0;
+        if (!in_.get(referenceWidth) || !in_.get(referenceHeight))
+            return truncated();
+        if (referenceWidth == 0 || referenceHeight == 0 || referenceWidth > MaxReferenceSide ||
+            referenceHeight > MaxReferenceSide)
+            return refuse("has a reference picture of " + std::to_string(referenceWidth) + " x " +
+                          std::to_string(referenceHeight));
+        target_.reference.create(referenceHeight, referenceWidth, CV_8U);
+        if (!in_.getBytes(target_.reference.data, size_t(referenceWidth) * referenceHeight))
+            return truncated();
+        return true;
     }
-    target.reference.create(referenceHeight, referenceWidth, CV_8U);
-    if (!in.getBytes(target.reference.data, size_t(referenceWidth) * referenceHeight))
-        return truncated();
-    return true;
-}
+
+    ByteReader& in_;
+    PageTarget& target_;
+    const std::string which_;
+    std::string& error_;
+    uint32_t imageWidth_ = 0, imageHeight_ = 0, pointCount_ = 0;
+    uint8_t viewCount_ = 0;
+};
+
 } // namespace
 
 uint32_t crc32(const uint8_t* data, size_t size) {
@@ -306,7 +314,7 @@ bool parseDat(const std::vector<uint8_t>& bytes, std::vector<PageTarget>& target
     ByteReader body(bytes.data() + HeaderBytes, size_t(bodySize));
     targets.resize(count);
     for (uint32_t i = 0; i < count; ++i)
-        if (!readTarget(body, targets[i], i, error)) {
+        if (!TargetReader(body, targets[i], i, error).read()) {
             targets.clear();
             return false;
         }

@@ -240,6 +240,32 @@ int CameraRenderer::render(Camera& camera, unsigned screenFbo, SpriteBatch& spri
         return 0;
 
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    clearViewport(camera, x, y, w, h);
+    const Frame f = frameOf(camera);
+    if (camera.clearFlags == CameraClearFlags::Skybox) {
+        Material* sky = camera.skybox ? camera.skybox.get() : RenderSettings::skybox.get();
+        if (sky)
+            drawSky(*sky, f);
+    }
+    if (camera.backgroundTexture) {
+        sprites.begin(x, y, w, h);
+        sprites.draw(camera.backgroundTexture.get(), {0, 0, float(w), float(h)});
+        sprites.end();
+        gl::Viewport(x, y, w, h);
+    }
+
+    collectItems(camera, f);
+    int draws = 0;
+    for (const Item& item : items_)
+        draws += drawItem(item, f);
+
+    gl::BindVertexArray(0);
+    gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_BLEND);
+    return draws;
+}
+
+void CameraRenderer::clearViewport(const Camera& camera, int x, int y, int w, int h) {
     gl::Viewport(x, y, w, h);
     gl::Enable(GL_SCISSOR_TEST);
     gl::Scissor(x, y, w, h);
@@ -264,7 +290,9 @@ int CameraRenderer::render(Camera& camera, unsigned screenFbo, SpriteBatch& spri
     gl::Disable(GL_SCISSOR_TEST);
     gl::FrontFace(GL_CW); // the engine's meshes wind front faces clockwise
     gl::DepthFunc(GL_LEQUAL);
+}
 
+CameraRenderer::Frame CameraRenderer::frameOf(const Camera& camera) {
     Frame f;
     Mat4 view = camera.worldToCameraMatrix();
     f.viewProj = camera.projectionMatrix() * view;
@@ -277,19 +305,10 @@ int CameraRenderer::render(Camera& camera, unsigned screenFbo, SpriteBatch& spri
         f.lightDir = -l->transform().forward();
         f.lightColor = Vec3{l->color.r, l->color.g, l->color.b} * l->intensity;
     }
+    return f;
+}
 
-    if (camera.clearFlags == CameraClearFlags::Skybox) {
-        Material* sky = camera.skybox ? camera.skybox.get() : RenderSettings::skybox.get();
-        if (sky)
-            drawSky(*sky, f);
-    }
-    if (camera.backgroundTexture) {
-        sprites.begin(x, y, w, h);
-        sprites.draw(camera.backgroundTexture.get(), {0, 0, float(w), float(h)});
-        sprites.end();
-        gl::Viewport(x, y, w, h);
-    }
-
+void CameraRenderer::collectItems(const Camera& camera, const Frame& f) {
     items_.clear();
     for (MeshRenderer* mr : MeshRenderer::all()) {
         if (!mr->mesh || mr->mesh->submeshes().empty() || !mr->isActiveAndEnabled())
@@ -318,14 +337,6 @@ int CameraRenderer::render(Camera& camera, unsigned screenFbo, SpriteBatch& spri
             return a.material->shader() < b.material->shader();
         return a.material < b.material;
     });
-    int draws = 0;
-    for (const Item& item : items_)
-        draws += drawItem(item, f);
-
-    gl::BindVertexArray(0);
-    gl::DepthMask(GL_TRUE);
-    gl::Disable(GL_BLEND);
-    return draws;
 }
 
 } // namespace bv

@@ -41,6 +41,12 @@ private:
         Vec3 lightDir, lightColor, ambient;
     };
     bool ensureGpu();
+    // The steps of render, in order.
+    void clearViewport(const Camera& camera, int x, int y, int w, int h);
+    static Frame frameOf(const Camera& camera);
+    // items_: what the camera sees, in draw order (opaque by shader and material, then
+    // transparent far to near)
+    void collectItems(const Camera& camera, const Frame& f);
     void drawSky(Material& sky, const Frame& f);
     int drawItem(const Item& item, const Frame& f);
     void applyPassState(const ShaderPass& pass);

@@ -118,11 +118,23 @@ TextLayout TextLayouter::build(std::string_view text, const TextStyle& style, bo
     }
     const int pixelSize = std::clamp(style.pixelSize, 1, 512);
     const StyledText styled = Markup::parse(text, style.color, style.colorTags);
-    const std::u32string_view all = styled.chars;
     // a text of nothing but tags has no lines at all
-    if (all.empty())
+    if (styled.chars.empty())
         return out;
 
+    std::set<int> usedFaces;
+    std::vector<Paragraph> paragraphs =
+        shapeParagraphs(styled.chars, style, pixelSize, usedFaces, out.missingGlyphs);
+    setLineMetrics(usedFaces, style, pixelSize, out);
+    addLines(paragraphs, styled, text.size(), out);
+    out.height = static_cast<float>(out.lines.size()) * out.lineHeight - style.lineSpacing;
+    alignLines(paragraphs, styled, style, pixelSize, makeQuads, out);
+    return out;
+}
+
+std::vector<TextLayouter::Paragraph>
+TextLayouter::shapeParagraphs(std::u32string_view all, const TextStyle& style, int pixelSize,
+                              std::set<int>& usedFaces, int& missingGlyphs) {
     std::vector<Paragraph> paragraphs;
     for (size_t start = 0;;) {
         const size_t stop = std::min(all.find(U'\n', start), all.size());
@@ -134,10 +146,9 @@ TextLayout TextLayouter::build(std::string_view text, const TextStyle& style, bo
             break;
         start = stop + 1;
     }
-    std::set<int> usedFaces;
     for (Paragraph& p : paragraphs) {
         p.shaped = TextShaper::shape(fonts_, p.chars, style.language, style.direction, pixelSize);
-        out.missingGlyphs += p.shaped.missingGlyphs;
+        missingGlyphs += p.shaped.missingGlyphs;
         const size_t n = p.chars.size();
         std::vector<float> advances(n, 0.0f);
         std::vector<bool> clusterStart(n, false);
@@ -156,8 +167,11 @@ TextLayout TextLayouter::build(std::string_view text, const TextStyle& style, bo
         }
         p.lines = LineBreaker::breakLines(p.chars, advances, clusterStart, style.maxWidth);
     }
+    return paragraphs;
+}
 
-    // one line height for the whole label, from the tallest face it uses
+void TextLayouter::setLineMetrics(std::set<int> usedFaces, const TextStyle& style, int pixelSize,
+                                  TextLayout& out) {
     if (usedFaces.empty()) {
         const int primary = fonts_.primaryFace(style.language);
         if (primary >= 0)
@@ -172,26 +186,31 @@ TextLayout TextLayouter::build(std::string_view text, const TextStyle& style, bo
     }
     out.ascent = std::ceil(ascent);
     out.lineHeight = std::ceil(ascent + descent + gap) + style.lineSpacing;
+}
 
+void TextLayouter::addLines(const std::vector<Paragraph>& paragraphs, const StyledText& styled,
+                            size_t textSize, TextLayout& out) {
+    const auto sourceAt = [&](size_t index) {
+        return index < styled.sources.size() ? styled.sources[index]
+                                             : static_cast<std::uint32_t>(textSize);
+    };
     for (const Paragraph& p : paragraphs) {
         for (const LineRange& range : p.lines) {
             TextLine line;
             line.width = range.width;
             line.rightToLeft = p.shaped.rightToLeft;
             line.baseline = out.ascent + static_cast<float>(out.lines.size()) * out.lineHeight;
-            line.sourceBegin = p.begin + static_cast<size_t>(range.begin) < styled.sources.size()
-                                   ? styled.sources[p.begin + static_cast<size_t>(range.begin)]
-                                   : static_cast<std::uint32_t>(text.size());
-            const size_t after = p.begin + static_cast<size_t>(range.end);
-            line.sourceEnd = after < styled.sources.size()
-                                 ? styled.sources[after]
-                                 : static_cast<std::uint32_t>(text.size());
+            line.sourceBegin = sourceAt(p.begin + static_cast<size_t>(range.begin));
+            line.sourceEnd = sourceAt(p.begin + static_cast<size_t>(range.end));
             out.width = std::max(out.width, line.width);
             out.lines.push_back(line);
         }
     }
-    out.height = static_cast<float>(out.lines.size()) * out.lineHeight - style.lineSpacing;
+}
 
+void TextLayouter::alignLines(const std::vector<Paragraph>& paragraphs, const StyledText& styled,
+                              const TextStyle& style, int pixelSize, bool makeQuads,
+                              TextLayout& out) {
     size_t lineIndex = 0;
     for (const Paragraph& p : paragraphs) {
         for (const LineRange& range : p.lines) {
@@ -211,7 +230,6 @@ TextLayout TextLayouter::build(std::string_view text, const TextStyle& style, bo
             line.quadEnd = static_cast<int>(out.quads.size());
         }
     }
-    return out;
 }
 
 } // namespace bv

@@ -27,92 +27,112 @@ void wrongKind(const std::string& key, const Value& v) {
     Log::info("Tween argument \"" + key + "\" cannot be " + valueToString(v));
 }
 
+// The end value a tween of this kind has before its arguments, and the key that sets it whole.
+Vec3 defaultEnd(Transform& t, TweenKind kind, const char*& mainKey) {
+    mainKey = "position";
+    switch (kind) {
+    case TweenKind::MoveTo:
+        return t.position();
+    case TweenKind::MoveBy:
+    case TweenKind::RotateBy:
+        mainKey = "amount";
+        return {};
+    case TweenKind::ScaleTo:
+        mainKey = "scale";
+        return t.localScale();
+    }
+    return {};
+}
+
+// Reads the end value's argument (the main key, or one of "x", "y", "z"). False when the key is
+// none of them.
+bool readEnd(const std::string& key, const Value& v, const char* mainKey, Vec3& to) {
+    if (key == mainKey) {
+        if (auto* p = std::get_if<Vec3>(&v))
+            to = *p;
+        else if (auto* target = std::get_if<GameObject*>(&v); target && *target)
+            to = (*target)->transform().position();
+        else
+            wrongKind(key, v);
+        return true;
+    }
+    if (key == "x" || key == "y" || key == "z") {
+        float f = 0;
+        if (asFloat(v, f))
+            to[key[0] - 'x'] = f;
+        else
+            wrongKind(key, v);
+        return true;
+    }
+    return false;
+}
+
+// Reads one of the arguments every kind takes. False when the key is not one of them.
+bool readOption(const std::string& key, const Value& v, float& time, TweenOptions& o,
+                bool& targetGiven) {
+    if (key == "time") {
+        if (!asFloat(v, time))
+            wrongKind(key, v);
+    } else if (key == "delay") {
+        if (!asFloat(v, o.delay))
+            wrongKind(key, v);
+    } else if (key == "easetype") {
+        auto* s = std::get_if<std::string>(&v);
+        if (!s || !easeFromName(*s, o.ease))
+            wrongKind(key, v);
+    } else if (key == "looptype") {
+        auto* name = std::get_if<std::string>(&v);
+        auto* number = std::get_if<int>(&v);
+        if (number && *number >= 0 && *number <= 2)
+            o.loopType = static_cast<LoopType>(*number);
+        else if (!name || !loopTypeFromName(*name, o.loopType))
+            wrongKind(key, v);
+    } else if (key == "looktarget") {
+        if (auto* p = std::get_if<Vec3>(&v))
+            o.lookTarget = *p;
+        else if (auto* target = std::get_if<GameObject*>(&v))
+            o.lookAt = *target;
+        else
+            wrongKind(key, v);
+    } else if (key == "oncomplete") {
+        if (auto* s = std::get_if<std::string>(&v))
+            o.onComplete.operation = *s;
+        else
+            wrongKind(key, v);
+    } else if (key == "oncompletetarget") {
+        if (auto* target = std::get_if<GameObject*>(&v)) {
+            o.onComplete.target = *target;
+            targetGiven = true;
+        } else {
+            wrongKind(key, v);
+        }
+    } else if (key == "oncompleteparams") {
+        o.onComplete.argument = v;
+    } else if (key == "islocal") {
+        if (auto* b = std::get_if<bool>(&v))
+            o.local = *b;
+        else
+            wrongKind(key, v);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Reads an argument table onto a start value and options.
 Tween* fromArgs(GameObject& obj, TweenKind kind, const TweenArgs& args) {
     Transform& t = obj.transform();
-    Vec3 to;
-    const char* mainKey = "position";
-    switch (kind) {
-    case TweenKind::MoveTo:
-        to = t.position();
-        break;
-    case TweenKind::MoveBy:
-        mainKey = "amount";
-        break;
-    case TweenKind::ScaleTo:
-        mainKey = "scale";
-        to = t.localScale();
-        break;
-    case TweenKind::RotateBy:
-        mainKey = "amount";
-        break;
-    }
+    const char* mainKey = nullptr;
+    Vec3 to = defaultEnd(t, kind, mainKey);
     float time = Tween::DefaultTime;
     TweenOptions o;
     bool targetGiven = false;
-    for (const auto& [key, v] : args) {
-        float f = 0;
-        if (key == mainKey) {
-            if (auto* p = std::get_if<Vec3>(&v))
-                to = *p;
-            else if (auto* target = std::get_if<GameObject*>(&v); target && *target)
-                to = (*target)->transform().position();
-            else
-                wrongKind(key, v);
-        } else if (key == "x" || key == "y" || key == "z") {
-            if (asFloat(v, f))
-                to[key[0] - 'x'] = f;
-            else
-                wrongKind(key, v);
-        } else if (key == "time") {
-            if (!asFloat(v, time))
-                wrongKind(key, v);
-        } else if (key == "delay") {
-            if (!asFloat(v, o.delay))
-                wrongKind(key, v);
-        } else if (key == "easetype") {
-            auto* s = std::get_if<std::string>(&v);
-            if (!s || !easeFromName(*s, o.ease))
-                wrongKind(key, v);
-        } else if (key == "looptype") {
-            auto* name = std::get_if<std::string>(&v);
-            auto* number = std::get_if<int>(&v);
-            if (number && *number >= 0 && *number <= 2)
-                o.loopType = static_cast<LoopType>(*number);
-            else if (!name || !loopTypeFromName(*name, o.loopType))
-                wrongKind(key, v);
-        } else if (key == "looktarget") {
-            if (auto* p = std::get_if<Vec3>(&v))
-                o.lookTarget = *p;
-            else if (auto* target = std::get_if<GameObject*>(&v))
-                o.lookAt = *target;
-            else
-                wrongKind(key, v);
-        } else if (key == "oncomplete") {
-            if (auto* s = std::get_if<std::string>(&v))
-                o.onComplete.operation = *s;
-            else
-                wrongKind(key, v);
-        } else if (key == "oncompletetarget") {
-            if (auto* target = std::get_if<GameObject*>(&v)) {
-                o.onComplete.target = *target;
-                targetGiven = true;
-            } else {
-                wrongKind(key, v);
-            }
-        } else if (key == "oncompleteparams") {
-            o.onComplete.argument = v;
-        } else if (key == "islocal") {
-            if (auto* b = std::get_if<bool>(&v))
-                o.local = *b;
-            else
-                wrongKind(key, v);
-        } else {
+    for (const auto& [key, v] : args)
+        if (!readEnd(key, v, mainKey, to) && !readOption(key, v, time, o, targetGiven))
             Log::info("Tween argument \"" + key + "\" is not known; ignored");
-        }
-    }
     if (!targetGiven)
         o.onComplete.target = &obj;
+    // a local move starts from the local position: the coordinates not given stay where they are
     if (kind == TweenKind::MoveTo && o.local && !args.contains("position")) {
         Vec3 p = t.localPosition();
         for (char c : {'x', 'y', 'z'})
