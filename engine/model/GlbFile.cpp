@@ -211,6 +211,44 @@ template <size_t N> std::array<float, N> readFloats(const AccessorView& v, size_
     return out;
 }
 
+// The primitive's triangle corners as vertex numbers of the primitive; without an index list,
+// every vertex once in order.
+bool readIndices(const tinygltf::Model& m, const tinygltf::Primitive& prim, size_t vertexCount,
+                 std::vector<uint32_t>& local, std::string& error) {
+    if (prim.indices < 0) {
+        local.resize(vertexCount);
+        for (size_t i = 0; i < vertexCount; ++i)
+            local[i] = uint32_t(i);
+        return true;
+    }
+    AccessorView idx;
+    if (!viewAccessor(m, prim.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
+                      idx, error))
+        return false;
+    int ct = m.accessors[size_t(prim.indices)].componentType;
+    local.resize(idx.count);
+    for (size_t i = 0; i < idx.count; ++i) {
+        const unsigned char* p = idx.base + idx.stride * i;
+        uint32_t v = 0;
+        if (ct == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
+            v = *p;
+        } else if (ct == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+            uint16_t s;
+            std::memcpy(&s, p, 2);
+            v = s;
+        } else {
+            std::memcpy(&v, p, 4);
+        }
+        if (v >= vertexCount) {
+            error = "a triangle refers to vertex " + std::to_string(v) + " of " +
+                    std::to_string(vertexCount);
+            return false;
+        }
+        local[i] = v;
+    }
+    return true;
+}
+
 bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, MeshData& mesh,
                    std::string& error) {
     if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) {
@@ -222,7 +260,7 @@ bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, Me
         error = "a mesh has no positions";
         return false;
     }
-    AccessorView pos, nrm, uv, idx;
+    AccessorView pos, nrm, uv;
     if (!viewAccessor(m, posIt->second, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, pos,
                       error))
         return false;
@@ -248,37 +286,8 @@ bool readPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& prim, Me
         return false;
     }
     std::vector<uint32_t> local;
-    if (prim.indices >= 0) {
-        if (!viewAccessor(m, prim.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
-                          TINYGLTF_TYPE_SCALAR, idx, error)) {
-            return false;
-        }
-        int ct = m.accessors[size_t(prim.indices)].componentType;
-        local.resize(idx.count);
-        for (size_t i = 0; i < idx.count; ++i) {
-            const unsigned char* p = idx.base + idx.stride * i;
-            uint32_t v = 0;
-            if (ct == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
-                v = *p;
-            } else if (ct == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
-                uint16_t s;
-                std::memcpy(&s, p, 2);
-                v = s;
-            } else {
-                std::memcpy(&v, p, 4);
-            }
-            if (v >= pos.count) {
-                error = "a triangle refers to vertex " + std::to_string(v) + " of " +
-                        std::to_string(pos.count);
-                return false;
-            }
-            local[i] = v;
-        }
-    } else {
-        local.resize(pos.count);
-        for (size_t i = 0; i < pos.count; ++i)
-            local[i] = uint32_t(i);
-    }
+    if (!readIndices(m, prim, pos.count, local, error))
+        return false;
     if (local.size() % 3) {
         error = "a mesh's index count is not a multiple of three";
         return false;
@@ -337,9 +346,12 @@ void decompose(const std::vector<double>& mat, NodeData& node) {
     node.rotation = {float(x), float(y), float(z), float(w)};
 }
 
-bool convert(const tinygltf::Model& m, ModelData& out, std::string& error) {
-    size_t n = m.nodes.size();
-    std::vector<int> parent(n, -1);
+// Each node's parent, and the nodes breadth first from the roots so that parents come first.
+// False on a child that is out of range, its own parent or someone else's child, or a cycle.
+bool orderNodes(const tinygltf::Model& m, std::vector<int>& parent, std::vector<int>& order,
+                std::string& error) {
+    const size_t n = m.nodes.size();
+    parent.assign(n, -1);
     for (size_t i = 0; i < n; ++i) {
         for (int c : m.nodes[i].children) {
             if (c < 0 || size_t(c) >= n || size_t(c) == i || parent[size_t(c)] != -1) {
@@ -349,8 +361,8 @@ bool convert(const tinygltf::Model& m, ModelData& out, std::string& error) {
             parent[size_t(c)] = int(i);
         }
     }
-    // breadth first from the roots: parents come first, and a cycle leaves nodes unreached
-    std::vector<int> order, newIndex(n, -1);
+    // a cycle leaves nodes unreached
+    order.clear();
     for (size_t i = 0; i < n; ++i) {
         if (parent[i] == -1)
             order.push_back(int(i));
@@ -363,52 +375,68 @@ bool convert(const tinygltf::Model& m, ModelData& out, std::string& error) {
         error = "the node tree has a cycle";
         return false;
     }
+    return true;
+}
+
+// One node's transform (mirrored into the engine's handedness) and its mesh.
+bool readNode(const tinygltf::Model& m, const tinygltf::Node& g, NodeData& node,
+              std::string& error) {
+    node.name = g.name;
+    if (g.matrix.size() == 16) {
+        decompose(g.matrix, node);
+    } else if (!g.matrix.empty()) {
+        error = "node \"" + g.name + "\" has a malformed matrix";
+        return false;
+    }
+    if ((!g.translation.empty() && g.translation.size() != 3) ||
+        (!g.rotation.empty() && g.rotation.size() != 4) ||
+        (!g.scale.empty() && g.scale.size() != 3)) {
+        error = "node \"" + g.name + "\" has a malformed transform";
+        return false;
+    }
+    if (g.translation.size() == 3)
+        node.translation = {float(g.translation[0]), float(g.translation[1]),
+                            float(g.translation[2])};
+    if (g.rotation.size() == 4) {
+        node.rotation = {float(g.rotation[0]), float(g.rotation[1]), float(g.rotation[2]),
+                         float(g.rotation[3])};
+    }
+    if (g.scale.size() == 3)
+        node.scale = {float(g.scale[0]), float(g.scale[1]), float(g.scale[2])};
+    node.translation = mirrorX(node.translation);
+    node.rotation = mirrorRotation(node.rotation);
+    if (g.mesh < 0)
+        return true;
+    if (size_t(g.mesh) >= m.meshes.size()) {
+        error = "node \"" + g.name + "\" refers to a missing mesh";
+        return false;
+    }
+    for (const auto& prim : m.meshes[size_t(g.mesh)].primitives) {
+        if (!readPrimitive(m, prim, node.mesh, error)) {
+            error = "node \"" + g.name + "\": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool convert(const tinygltf::Model& m, ModelData& out, std::string& error) {
+    std::vector<int> parent, order;
+    if (!orderNodes(m, parent, order, error))
+        return false;
+    const size_t n = order.size();
+    std::vector<int> newIndex(n, -1);
     for (size_t k = 0; k < n; ++k)
         newIndex[size_t(order[k])] = int(k);
 
     ModelData result;
     result.nodes.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        const auto& g = m.nodes[size_t(order[k])];
+        const size_t from = size_t(order[k]);
         NodeData& node = result.nodes[k];
-        node.name = g.name;
-        node.parent =
-            parent[size_t(order[k])] < 0 ? -1 : newIndex[size_t(parent[size_t(order[k])])];
-        if (g.matrix.size() == 16) {
-            decompose(g.matrix, node);
-        } else if (!g.matrix.empty()) {
-            error = "node \"" + g.name + "\" has a malformed matrix";
+        node.parent = parent[from] < 0 ? -1 : newIndex[size_t(parent[from])];
+        if (!readNode(m, m.nodes[from], node, error))
             return false;
-        }
-        if ((!g.translation.empty() && g.translation.size() != 3) ||
-            (!g.rotation.empty() && g.rotation.size() != 4) ||
-            (!g.scale.empty() && g.scale.size() != 3)) {
-            error = "node \"" + g.name + "\" has a malformed transform";
-            return false;
-        }
-        if (g.translation.size() == 3)
-            node.translation = {float(g.translation[0]), float(g.translation[1]),
-                                float(g.translation[2])};
-        if (g.rotation.size() == 4) {
-            node.rotation = {float(g.rotation[0]), float(g.rotation[1]), float(g.rotation[2]),
-                             float(g.rotation[3])};
-        }
-        if (g.scale.size() == 3)
-            node.scale = {float(g.scale[0]), float(g.scale[1]), float(g.scale[2])};
-        node.translation = mirrorX(node.translation);
-        node.rotation = mirrorRotation(node.rotation);
-        if (g.mesh >= 0) {
-            if (size_t(g.mesh) >= m.meshes.size()) {
-                error = "node \"" + g.name + "\" refers to a missing mesh";
-                return false;
-            }
-            for (const auto& prim : m.meshes[size_t(g.mesh)].primitives) {
-                if (!readPrimitive(m, prim, node.mesh, error)) {
-                    error = "node \"" + g.name + "\": " + error;
-                    return false;
-                }
-            }
-        }
     }
     if (!m.materials.empty()) {
         int tex = m.materials[0].pbrMetallicRoughness.baseColorTexture.index;
