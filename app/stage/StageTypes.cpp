@@ -28,6 +28,7 @@
 
 namespace brimvale {
 
+// One registration per component and field, read as a table; splitting it would only scatter it.
 void registerStageTypes() {
     auto& r = bv::TypeRegistry::instance();
     r.add<BtnEvent>("BtnEvent")

@@ -356,6 +356,7 @@ void drawGroundLine(cairo_t* cr, ArtRandom& rng) {
 
 // ---- frame glyphs, drawn in a unit cell centered at the origin ----
 
+// One case per shape, read as a table of outlines; kept whole so the shapes sit side by side.
 void glyph(cairo_t* cr, int kind, bool filled, double size) {
     double r = size / 2;
     cairo_new_path(cr);

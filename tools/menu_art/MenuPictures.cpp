@@ -10,10 +10,10 @@ namespace {
 
 const Rgb Ink{0.2, 0.13, 0.08};
 
-bool backdrop(const std::string& dir) {
-    const int W = 2048, H = 1024;
-    cairo_surface_t* s = newPicture(W, H);
-    cairo_t* cr = cairo_create(s);
+constexpr int BackdropWidth = 2048, BackdropHeight = 1024;
+
+void backdropSky(cairo_t* cr) {
+    const int W = BackdropWidth, H = BackdropHeight;
     cairo_rectangle(cr, 0, 0, W, H);
     verticalGradient(cr, 0, H * 0.62, {0.42, 0.74, 0.98}, {0.83, 0.94, 1.0});
     circle(cr, W * 0.3, H * 0.22, 58); // sun with a halo
@@ -26,7 +26,11 @@ bool backdrop(const std::string& dir) {
     cloud(cr, W * 0.62, H * 0.3, 48);
     cloud(cr, W * 0.18, H * 0.36, 38);
     cloud(cr, W * 0.82, H * 0.18, 54);
-    // a far volcano, then two layers of hills
+}
+
+// a far volcano, then two layers of hills
+void backdropHills(cairo_t* cr) {
+    const int W = BackdropWidth, H = BackdropHeight;
     cairo_move_to(cr, W * 0.55, H * 0.62);
     cairo_line_to(cr, W * 0.68, H * 0.44);
     cairo_line_to(cr, W * 0.74, H * 0.44);
@@ -56,7 +60,10 @@ bool backdrop(const std::string& dir) {
     cairo_set_source(cr, p);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
-    // palm trees and flowers
+}
+
+void backdropPalms(cairo_t* cr) {
+    const int W = BackdropWidth, H = BackdropHeight;
     for (auto [x, h] : {std::pair{0.2, 170.0}, std::pair{0.8, 200.0}, std::pair{0.4, 120.0},
                         std::pair{0.62, 150.0}}) {
         const double bx = W * x, by = H * 0.7;
@@ -77,6 +84,10 @@ bool backdrop(const std::string& dir) {
             cairo_stroke(cr);
         }
     }
+}
+
+void backdropFlowers(cairo_t* cr) {
+    const int W = BackdropWidth, H = BackdropHeight;
     const Rgb petals[] = {{1, 0.45, 0.55}, {1, 0.85, 0.2}, {0.7, 0.5, 1}, {1, 1, 1}};
     for (int i = 0; i < 72; ++i) {
         const double fx = std::fmod(i * 173.0 + 40, double(W)),
@@ -89,6 +100,15 @@ bool backdrop(const std::string& dir) {
         setColor(cr, {1, 0.8, 0.1});
         cairo_fill(cr);
     }
+}
+
+bool backdrop(const std::string& dir) {
+    cairo_surface_t* s = newPicture(BackdropWidth, BackdropHeight);
+    cairo_t* cr = cairo_create(s);
+    backdropSky(cr);
+    backdropHills(cr);
+    backdropPalms(cr);
+    backdropFlowers(cr);
     cairo_destroy(cr);
     return save(s, dir + "/Menu/Backdrop.png");
 }

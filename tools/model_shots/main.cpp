@@ -37,6 +37,71 @@ constexpr int ShotWidth = 960, ShotHeight = 720;
 
 using namespace bv::shots;
 
+namespace {
+
+// The colored page beside the side view, the two three-quarter views below.
+cv::Mat contactSheet(const cv::Mat& colored, const std::vector<cv::Mat>& shots) {
+    cv::Mat swatch;
+    cv::resize(colored, swatch, cv::Size(ShotWidth, ShotWidth * 1351 / 2000), 0, 0, cv::INTER_AREA);
+    cv::Mat pad(ShotHeight, ShotWidth, CV_8UC3, cv::Scalar(255, 255, 255));
+    swatch.copyTo(pad(cv::Rect(0, (ShotHeight - swatch.rows) / 2, swatch.cols, swatch.rows)));
+    cv::Mat top, bottom, sheet;
+    cv::hconcat(std::vector<cv::Mat>{pad, shots[0]}, top);
+    cv::hconcat(std::vector<cv::Mat>{shots[1], shots[2]}, bottom);
+    cv::vconcat(top, bottom, sheet);
+    return sheet;
+}
+
+// Colors one dinosaur's page, puts it on its model and writes its contact sheet to outDir.
+bool shootDino(bv::Engine& engine, const Studio& studio, const std::string& assetDir,
+               const std::string& outDir, int index) {
+    std::string stem = bv::art::speciesFileStem(index);
+    cv::Mat page = cv::imread(assetDir + "/Pages/" + stem + ".png", cv::IMREAD_COLOR);
+    if (page.empty()) {
+        bv::Log::info("model shots: cannot read the page of " + stem);
+        return false;
+    }
+    bv::GameObject* model = bv::ModelLoader::instantiate("Dinos/" + stem);
+    if (!model)
+        return false;
+    cv::Mat colored = colorIn(page, uint64_t(index) + 1);
+    bv::ModelLoader::defaultMaterial("Dinos/" + stem)->mainTexture = textureOf(colored);
+
+    bv::Bounds b = boundsOf(model);
+    bv::Vec3 center = b.center;
+    float radius = std::sqrt(b.extents.x * b.extents.x + b.extents.y * b.extents.y +
+                             b.extents.z * b.extents.z);
+    float distance =
+        radius / std::tan(studio.camera->fieldOfView * 0.5f * 3.14159265f / 180.0f) * 1.05f;
+    // side (right flank, head to the right), three-quarter front, three-quarter back from above
+    const bv::Vec3 views[] = {{1, 0.15f, 0}, {0.75f, 0.4f, 0.75f}, {-0.7f, 0.55f, -0.6f}};
+    bool ok = true;
+    std::vector<cv::Mat> shots;
+    for (bv::Vec3 v : views) {
+        float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        studio.cameraObject->transform().setPosition(center + v * (distance / len));
+        studio.cameraObject->transform().lookAt(center);
+        cv::Mat shot = grab(engine, *studio.render);
+        if (shot.empty()) {
+            ok = false;
+            break;
+        }
+        shots.push_back(shot);
+    }
+    if (shots.size() == 3) {
+        std::string path = (std::filesystem::path(outDir) / (stem + ".png")).string();
+        if (!cv::imwrite(path, contactSheet(colored, shots))) {
+            bv::Log::info("model shots: cannot write " + path);
+            ok = false;
+        }
+    }
+    bv::GameObject::destroy(model);
+    engine.step();
+    return ok;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         bv::Log::info("usage: brimvale_model_shots OUTDIR [ASSET_DIR] [N...]");
@@ -63,67 +128,10 @@ int main(int argc, char** argv) {
     const Studio studio = openStudio(engine, ShotWidth, ShotHeight, {45, 35, 0});
     if (!studio.render)
         return 1;
-    bv::RenderSystem* render = studio.render;
-    bv::GameObject* camObject = studio.cameraObject;
-    bv::Camera* camera = studio.camera;
-    camera->backgroundColor = {0.80f, 0.88f, 0.95f, 1};
+    studio.camera->backgroundColor = {0.80f, 0.88f, 0.95f, 1};
 
     bool ok = true;
-    for (int index : indices) {
-        std::string stem = bv::art::speciesFileStem(index);
-        cv::Mat page = cv::imread(assetDir + "/Pages/" + stem + ".png", cv::IMREAD_COLOR);
-        if (page.empty()) {
-            bv::Log::info("model shots: cannot read the page of " + stem);
-            ok = false;
-            continue;
-        }
-        bv::GameObject* model = bv::ModelLoader::instantiate("Dinos/" + stem);
-        if (!model) {
-            ok = false;
-            continue;
-        }
-        cv::Mat colored = colorIn(page, uint64_t(index) + 1);
-        bv::ModelLoader::defaultMaterial("Dinos/" + stem)->mainTexture = textureOf(colored);
-
-        bv::Bounds b = boundsOf(model);
-        bv::Vec3 center = b.center;
-        float radius = std::sqrt(b.extents.x * b.extents.x + b.extents.y * b.extents.y +
-                                 b.extents.z * b.extents.z);
-        float distance =
-            radius / std::tan(camera->fieldOfView * 0.5f * 3.14159265f / 180.0f) * 1.05f;
-        // side (right flank, head to the right), three-quarter front, three-quarter back from above
-        const bv::Vec3 views[] = {{1, 0.15f, 0}, {0.75f, 0.4f, 0.75f}, {-0.7f, 0.55f, -0.6f}};
-        std::vector<cv::Mat> shots;
-        for (bv::Vec3 v : views) {
-            float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-            camObject->transform().setPosition(center + v * (distance / len));
-            camObject->transform().lookAt(center);
-            cv::Mat shot = grab(engine, *render);
-            if (shot.empty()) {
-                ok = false;
-                break;
-            }
-            shots.push_back(shot);
-        }
-        if (shots.size() == 3) {
-            cv::Mat swatch;
-            cv::resize(colored, swatch, cv::Size(ShotWidth, ShotWidth * 1351 / 2000), 0, 0,
-                       cv::INTER_AREA);
-            cv::Mat pad(ShotHeight, ShotWidth, CV_8UC3, cv::Scalar(255, 255, 255));
-            swatch.copyTo(
-                pad(cv::Rect(0, (ShotHeight - swatch.rows) / 2, swatch.cols, swatch.rows)));
-            cv::Mat top, bottom, sheet;
-            cv::hconcat(std::vector<cv::Mat>{pad, shots[0]}, top);
-            cv::hconcat(std::vector<cv::Mat>{shots[1], shots[2]}, bottom);
-            cv::vconcat(top, bottom, sheet);
-            std::string path = (std::filesystem::path(outDir) / (stem + ".png")).string();
-            if (!cv::imwrite(path, sheet)) {
-                bv::Log::info("model shots: cannot write " + path);
-                ok = false;
-            }
-        }
-        bv::GameObject::destroy(model);
-        engine.step();
-    }
+    for (int index : indices)
+        ok = shootDino(engine, studio, assetDir, outDir, index) && ok;
     return ok ? 0 : 1;
 }
