@@ -220,10 +220,11 @@ const bool registered = [] {
                     bv::PngOptions{level, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip});
         add("Decode/default_file", decodePng, bv::PngOptions{}, Decoder::Ours);
         add("Decode/libpng/default_file", decodePng, bv::PngOptions{}, Decoder::OpenCv);
-        for (PngFilter f : filters)
-            add(std::string("Decode/igzip1_") + filterName(f), decodePng,
-                bv::PngOptions{1, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip},
-                Decoder::Ours);
+        for (int level = 0; level <= 3; ++level)
+            for (PngFilter f : filters)
+                add("Decode/igzip" + std::to_string(level) + "_" + filterName(f), decodePng,
+                    bv::PngOptions{level, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip},
+                    Decoder::Ours);
     }
     return true;
 }();

@@ -10,7 +10,10 @@
 
 namespace bv::detail {
 
+// Any PNG: our reader for the common layouts, libspng for the rest.
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error);
+// Any PNG through libspng alone (the reference the reader is checked against).
+bool decodePngSpng(const uint8_t* data, size_t size, Image& out, std::string& error);
 bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string& error);
 
 // Shared size guard: empty string when the dimensions are acceptable.

@@ -19,16 +19,12 @@ struct CtxDeleter {
 };
 using CtxPtr = std::unique_ptr<spng_ctx, CtxDeleter>;
 
-constexpr uint64_t MaxDeflateRatio = 1100; // see fitsInData
-
-// Ancillary chunks (text, ICC profiles) we never use; a hostile file may still declare huge ones.
-constexpr size_t MaxChunkBytes = 16u << 20;
+// Chunks we never use (text, ICC profiles) are cached up to this much: a hostile file may
+// declare huge ones.
 constexpr size_t MaxChunkCache = 64u << 20;
 
 constexpr uint8_t IendChunk[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
 
-// Deflate never expands more than about 1032:1, so a file whose header promises more pixels than
-// its bytes can hold is refused before the pixel buffer is allocated.
 bool fitsInData(const spng_ihdr& ihdr, size_t size, std::string& error) {
     uint64_t bitsPerPixel = ihdr.bit_depth;
     switch (ihdr.color_type) {
@@ -44,13 +40,9 @@ bool fitsInData(const spng_ihdr& ihdr, size_t size, std::string& error) {
     default:
         break;
     }
-    const uint64_t filteredBytes = (uint64_t{ihdr.width} * bitsPerPixel + 7) / 8 * ihdr.height;
-    if (filteredBytes > uint64_t{size} * MaxDeflateRatio) {
-        error = "PNG data is truncated (" + std::to_string(size) + " bytes cannot hold " +
-                std::to_string(ihdr.width) + "x" + std::to_string(ihdr.height) + " pixels)";
-        return false;
-    }
-    return true;
+    const uint64_t pixelBytes = (uint64_t{ihdr.width} * bitsPerPixel + 7) / 8 * ihdr.height;
+    error = detail::checkDeflateRatio(pixelBytes, size, ihdr.width, ihdr.height);
+    return error.empty();
 }
 
 } // namespace
@@ -77,8 +69,27 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& 
 
 namespace detail {
 
-// Any PNG, through libspng.
+std::string checkDeflateRatio(uint64_t pixelBytes, size_t fileBytes, uint32_t width,
+                              uint32_t height) {
+    if (pixelBytes <= uint64_t{fileBytes} * MaxDeflateRatio)
+        return {};
+    return "PNG data is truncated (" + std::to_string(fileBytes) + " bytes cannot hold " +
+           std::to_string(width) + "x" + std::to_string(height) + " pixels)";
+}
+
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string& error) {
+    switch (readPng(data, size, out, error)) {
+    case PngRead::Decoded:
+        return true;
+    case PngRead::Refused:
+        return false;
+    case PngRead::NotHandled:
+        break;
+    }
+    return decodePngSpng(data, size, out, error);
+}
+
+bool decodePngSpng(const uint8_t* data, size_t size, Image& out, std::string& error) {
     CtxPtr ctx(spng_ctx_new(0));
     if (!ctx) {
         error = "out of memory";
