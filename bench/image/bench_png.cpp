@@ -1,12 +1,31 @@
 // PNG encode and decode of a coloured 2000x1351 page, the capture's file: our writer with igzip
-// and libspng's decoder, against libpng through OpenCV in the same run. Counters: file size in
-// bytes, and relative to libpng at zlib level 6. One-core figures:
+// and our reader over igzip's inflater, against libspng and libpng (through OpenCV) in the same
+// run. Counters: file size in bytes, and relative to libpng at zlib level 6. One-core figures:
 //   taskset -c 3 build/bench/image/bench_image --benchmark_filter=capture
 //
-// The capture's page on one core of a shared machine (mean of 3 repetitions, ms; file size
-// against libpng level 6). "Before" is the tree that still had its own literal-only deflater
-// and fast decoder (with their private block index), measured in one run beside the library
-// paths; "after" is this library path alone.
+// Our reader against libspng, which read every file before it (median of 5 on one core of a
+// shared machine, so about 15 % either way; ms, file size against libpng level 6):
+//   taskset -c 3 build/bench/image/bench_image --benchmark_filter='capture$' \
+//     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   step    path                                           ms     size
+//   decode  our reader, default file (the default)         21.4   1.07
+//   decode  libspng, default file (the default before)     59.6
+//   decode  libpng, default file                           61.8
+//   decode  our reader, igzip 1 None / Sub / Avg / Paeth   20.5 / 23.2 / 33.8 / 53.9
+//   decode  our reader, igzip 0 / 2 / 3, Up                27.1 / 21.4 / 21.3
+//   encode  igzip level 1, Up (the default)                37.9   1.07
+//   encode  igzip level 0, Up                              36.3   1.34
+//   encode  igzip level 1, None                            34.2   1.17
+//   encode  igzip level 2, Up                              38.2   1.06
+//   encode  igzip level 3, Up                              35.5   1.06
+//   encode  libpng level 6                               1298     1.00
+// The same hour on the same core, the tree that still had its own literal-only coder and fast
+// decoder (gone since): that decoder took 9.4 ms on its own literal-only file (0.97) and 22.5 ms
+// on an igzip file through libdeflate, so what is left is the cost of Huffman-coded data, not of
+// the reader. Level 3 encodes the capture's page a little faster and smaller, but the clean page
+// five times slower (16.7 ms against 3.4), so the default stays at level 1 with Up.
+//
+// The step before, when the own coders went (mean of 3, same kind of machine):
 //   run     step    path                                   ms     size
 //   before  encode  own literal coder (then the default)   19.4   0.97
 //   before  encode  igzip level 1, Up                      46.1   1.07
@@ -18,8 +37,6 @@
 //   after   encode  libpng level 6                       1361     1.00
 //   after   decode  libspng, igzip file (the default)      78.1
 //   after   decode  libpng, igzip file                     83.6
-// The capture encodes and writes on a worker thread, so the 25 ms more per save are off the
-// frame; a coloring's load takes about 70 ms more than with the fast decoder.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -30,6 +47,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/image/ImageCodec.h"
+#include "engine/image/ImageDecoders.h"
 
 namespace {
 
@@ -151,7 +169,7 @@ void encodePng(benchmark::State& state, PageKind kind, bv::PngOptions options) {
     setSizeCounters(state, p, out.size());
 }
 
-enum class Decoder { Ours, OpenCv };
+enum class Decoder { Ours, Libspng, OpenCv };
 
 void decodePng(benchmark::State& state, PageKind kind, bv::PngOptions written, Decoder decoder) {
     const Page& p = page(kind);
@@ -162,6 +180,9 @@ void decodePng(benchmark::State& state, PageKind kind, bv::PngOptions written, D
         bool ok = true;
         if (decoder == Decoder::Ours) {
             ok = bv::decodeImage(file, image);
+        } else if (decoder == Decoder::Libspng) {
+            std::string error;
+            ok = bv::detail::decodePngSpng(file.data(), file.size(), image, error);
         } else {
             cv::Mat m = cv::imdecode(file, cv::IMREAD_UNCHANGED);
             ok = !m.empty();
@@ -219,6 +240,7 @@ const bool registered = [] {
                 add("Encode/igzip" + std::to_string(level) + "/" + filterName(f), encodePng,
                     bv::PngOptions{level, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip});
         add("Decode/default_file", decodePng, bv::PngOptions{}, Decoder::Ours);
+        add("Decode/libspng/default_file", decodePng, bv::PngOptions{}, Decoder::Libspng);
         add("Decode/libpng/default_file", decodePng, bv::PngOptions{}, Decoder::OpenCv);
         for (int level = 0; level <= 3; ++level)
             for (PngFilter f : filters)

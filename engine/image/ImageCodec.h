@@ -39,6 +39,8 @@ enum class PngCompressor {
 // The defaults were chosen with bench_image on the capture's 2000x1351 file (a camera picture of
 // a coloured page, so noise everywhere): igzip's fastest level after the Up filter codes it in
 // about 40 ms, thirty times faster than libpng's default, to a file of about the same size.
+// Level 3 is a little faster there but five times slower on a clean page; files written with Up
+// are also the quickest for our reader to restore.
 struct PngOptions {
     int level = 1; // igzip's level, 0..3 (higher is clamped)
     PngStrategy strategy = PngStrategy::Rle;
