@@ -2,14 +2,9 @@
 // The real hologram scene run headless (with pictures when this machine can make them), with a
 // fresh private storage folder and app state per test.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "app/Runtime.h"
-#include "app/frame/AppState.h"
 #include "app/frame/PublicValue.h"
 #include "app/hologram/HologramAudio.h"
 #include "app/hologram/HologramManager.h"
@@ -17,33 +12,19 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Paths.h"
-#include "engine/core/Prefs.h"
 #include "engine/input/Input.h"
+#include "tests/frame/FrameFixture.h"
 
 namespace bvtest {
 
-class HologramFixture : public ::testing::Test {
+class HologramFixture : public FrameFixture {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("bv_hologram_" + std::to_string(::getpid()) + "_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::unique_ptr<bv::Engine> engine;
     // a small screen unless a test looks at the picture: software rendering is the slow part
     int screenWidth = 320, screenHeight = 180;
 
     void SetUp() override {
-        std::filesystem::remove_all(dir);
-        bv::Paths::setAssetDir(BRIMVALE_ASSET_DIR);
-        bv::Paths::setPrivateDir(dir.string());
-        bv::Prefs::open((dir / "prefs.sqlite").string());
-        brimvale::resetAppState();
-        static bool registered = false;
-        if (!registered) {
-            brimvale::registerAllTypes();
-            brimvale::loadDinoContent();
-            registered = true;
-        }
+        FrameFixture::SetUp();
         engine = std::make_unique<bv::Engine>();
         brimvale::installSubsystems(*engine, brimvale::Options{.headless = true,
                                                                .width = screenWidth,
@@ -53,8 +34,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        bv::Prefs::close();
-        std::filesystem::remove_all(dir);
+        FrameFixture::TearDown();
     }
 
     // Opens "07_Hologram" for dinosaur `dino` in narration language `narration`.

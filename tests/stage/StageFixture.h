@@ -2,51 +2,33 @@
 // The stage scenes in a headless engine without pictures: fresh preferences and app state per
 // test, real scene files, taps and joystick drags through the input system.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
-#include "app/Runtime.h"
-#include "app/frame/AppState.h"
 #include "app/stage/GameManager.h"
 #include "app/stage/TreasureChestEvent.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/Paths.h"
-#include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UISystem.h"
+#include "tests/frame/FrameFixture.h"
 
 namespace bvtest {
 
-class StageFixture : public ::testing::Test {
+class StageFixture : public FrameFixture {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("bv_stage_" + std::to_string(::getpid()) + "_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::unique_ptr<bv::Engine> engine;
     // the scenes' expected lines ("PublicDataLoad" is not open in most tests) stay off stderr
     bv::LogCapture quiet;
 
     void SetUp() override {
-        std::filesystem::remove_all(dir);
-        bv::Paths::setAssetDir(BRIMVALE_ASSET_DIR);
-        bv::Paths::setPrivateDir(dir.string());
-        bv::Prefs::open((dir / "prefs.sqlite").string());
-        brimvale::resetAppState();
-        static bool registered = false;
-        if (!registered) {
-            brimvale::registerAllTypes();
-            registered = true;
-        }
+        FrameFixture::SetUp();
         engine = std::make_unique<bv::Engine>();
         bv::InputConfig input;
         input.devices = false;
@@ -60,8 +42,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        bv::Prefs::close();
-        std::filesystem::remove_all(dir);
+        FrameFixture::TearDown();
     }
 
     void frames(int n) {

@@ -40,8 +40,8 @@ def quat_rotate(q, v):
             v[2] + w * tz + (ux * ty - uy * tx))
 
 
-def model_extent(path):
-    """Length (along z) and height (along y) of a .glb model, in its own units."""
+def model_bounds(path):
+    """Lowest and highest corner of a .glb model, in its own units."""
     data = open(path, "rb").read()
     length = struct.unpack("<I", data[12:16])[0]
     doc = json.loads(data[20:20 + length])
@@ -62,8 +62,7 @@ def model_extent(path):
             i = parent.get(i)
         return p
 
-    lo = [math.inf] * 3
-    hi = [-math.inf] * 3
+    lo, hi = [math.inf] * 3, [-math.inf] * 3
     for i, n in enumerate(nodes):
         if "mesh" not in n:
             continue
@@ -77,6 +76,13 @@ def model_extent(path):
                         for k in range(3):
                             lo[k] = min(lo[k], p[k])
                             hi[k] = max(hi[k], p[k])
+    return lo, hi
+
+
+def model_extent(path):
+    """Length (along z) and height (along y) of a .glb model, in its own units, and the middle
+    of its length."""
+    lo, hi = model_bounds(path)
     return hi[2] - lo[2], hi[1] - lo[1], (lo[2] + hi[2]) / 2
 
 

@@ -23,7 +23,6 @@ import json
 import math
 import os
 import runpy
-import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,7 +31,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 # the AR scene's generator knows the species and writes JSON the way the checked-in files look
 ar_scene = runpy.run_path(os.path.join(HERE, "..", "ar_scene", "generate.py"))
 SPECIES = ar_scene["SPECIES"]
-quat_rotate = ar_scene["quat_rotate"]
+model_bounds = ar_scene["model_bounds"]
 dumps = ar_scene["dumps"]
 write = ar_scene["write"]
 rounded = ar_scene["rounded"]
@@ -52,45 +51,6 @@ SIDES = ["Front", "Back", "Left", "Right"]
 # each view's top points away from the middle (plane rotations about the vertical)
 PLANE_TURN = {"Front": 180, "Back": 0, "Left": -90, "Right": 90}
 CAMERA_TURN = {"Front": 0, "Back": 180, "Left": 90, "Right": -90}
-
-
-def model_bounds(path):
-    """Lowest and highest corner of a .glb model, in its own units."""
-    data = open(path, "rb").read()
-    length = struct.unpack("<I", data[12:16])[0]
-    doc = json.loads(data[20:20 + length])
-    nodes = doc["nodes"]
-    parent = {}
-    for i, n in enumerate(nodes):
-        for c in n.get("children", []):
-            parent[c] = i
-
-    def world_point(i, p):
-        while i is not None:
-            n = nodes[i]
-            s = n.get("scale", [1, 1, 1])
-            p = (p[0] * s[0], p[1] * s[1], p[2] * s[2])
-            p = quat_rotate(n.get("rotation", [0, 0, 0, 1]), p)
-            t = n.get("translation", [0, 0, 0])
-            p = (p[0] + t[0], p[1] + t[1], p[2] + t[2])
-            i = parent.get(i)
-        return p
-
-    lo, hi = [math.inf] * 3, [-math.inf] * 3
-    for i, n in enumerate(nodes):
-        if "mesh" not in n:
-            continue
-        for prim in doc["meshes"][n["mesh"]]["primitives"]:
-            acc = doc["accessors"][prim["attributes"]["POSITION"]]
-            a, b = acc["min"], acc["max"]
-            for cx in (a[0], b[0]):
-                for cy in (a[1], b[1]):
-                    for cz in (a[2], b[2]):
-                        p = world_point(i, (cx, cy, cz))
-                        for k in range(3):
-                            lo[k] = min(lo[k], p[k])
-                            hi[k] = max(hi[k], p[k])
-    return lo, hi
 
 
 def vec(v):
