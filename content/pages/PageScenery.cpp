@@ -20,16 +20,6 @@ constexpr double FrameInner = 100; // page edge to the frame's inner line
 constexpr double GroundLine = art::GroundY;
 } // namespace
 
-void pathPolygon(cairo_t* cr, const std::vector<P2>& points) {
-    cairo_new_path(cr);
-    if (points.empty())
-        return;
-    cairo_move_to(cr, points[0].x, points[0].y);
-    for (size_t i = 1; i < points.size(); ++i)
-        cairo_line_to(cr, points[i].x, points[i].y);
-    cairo_close_path(cr);
-}
-
 void pathPolyline(cairo_t* cr, const std::vector<P2>& points) {
     cairo_new_path(cr);
     if (points.empty())
@@ -37,6 +27,12 @@ void pathPolyline(cairo_t* cr, const std::vector<P2>& points) {
     cairo_move_to(cr, points[0].x, points[0].y);
     for (size_t i = 1; i < points.size(); ++i)
         cairo_line_to(cr, points[i].x, points[i].y);
+}
+
+void pathPolygon(cairo_t* cr, const std::vector<P2>& points) {
+    pathPolyline(cr, points);
+    if (!points.empty())
+        cairo_close_path(cr);
 }
 
 void pathEllipse(cairo_t* cr, P2 center, double rx, double ry, double angle) {

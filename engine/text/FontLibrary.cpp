@@ -59,6 +59,17 @@ FcConfig* fontConfig() {
     return initialised ? FcConfigGetCurrent() : nullptr;
 }
 
+// The installed font closest to `pattern` (null when none), after fontconfig's own
+// substitutions; the pattern is used up.
+FcPattern* bestMatch(FcConfig* config, FcPattern* pattern) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = config ? FcFontMatch(config, pattern, &result) : nullptr;
+    FcPatternDestroy(pattern);
+    return match;
+}
+
 } // namespace
 
 FontLibrary::FontLibrary() {
@@ -94,11 +105,7 @@ int FontLibrary::addFamily(const std::string& family, TextLanguage language) {
     FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = config ? FcFontMatch(config, pattern, &result) : nullptr;
-    FcPatternDestroy(pattern);
+    FcPattern* match = bestMatch(config, pattern);
 
     std::string path;
     int index = 0;
@@ -195,11 +202,7 @@ int FontLibrary::systemFaceFor(char32_t codepoint) {
     FcCharSetAddChar(wanted, codepoint);
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = config ? FcFontMatch(config, pattern, &result) : nullptr;
-    FcPatternDestroy(pattern);
+    FcPattern* match = bestMatch(config, pattern);
     FcCharSetDestroy(wanted);
     if (match) {
         FcCharSet* has = nullptr;
