@@ -17,8 +17,12 @@ struct PathState {
     std::string assetDir;
     std::string cacheDir;
     std::string dataPath;
-    RuntimePlatform platform = RuntimePlatform::Linux;
-    std::string language; // empty: from the locale
+    // the platform and language a test may pretend; Platform::reset puts back the defaults
+    struct Device {
+        RuntimePlatform platform = RuntimePlatform::Linux;
+        std::string language; // empty: from the locale
+    };
+    Device device;
 };
 
 PathState& st() {
@@ -155,12 +159,12 @@ std::string Paths::temporaryDir() {
 
 RuntimePlatform Platform::running() {
     std::lock_guard lock(st().mutex);
-    return st().platform;
+    return st().device.platform;
 }
 
 void Platform::setRunning(RuntimePlatform p) {
     std::lock_guard lock(st().mutex);
-    st().platform = p;
+    st().device.platform = p;
 }
 
 bool Platform::parse(const std::string& name, RuntimePlatform& out) {
@@ -228,8 +232,8 @@ std::string Platform::languageFromLocale(const std::string& locale) {
 std::string Platform::deviceLanguage() {
     {
         std::lock_guard lock(st().mutex);
-        if (!st().language.empty())
-            return st().language;
+        if (!st().device.language.empty())
+            return st().device.language;
     }
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
@@ -241,13 +245,12 @@ std::string Platform::deviceLanguage() {
 
 void Platform::setDeviceLanguage(const std::string& name) {
     std::lock_guard lock(st().mutex);
-    st().language = name;
+    st().device.language = name;
 }
 
 void Platform::reset() {
     std::lock_guard lock(st().mutex);
-    st().platform = RuntimePlatform::Linux;
-    st().language.clear();
+    st().device = {};
 }
 
 } // namespace bv

@@ -11,11 +11,12 @@ namespace bv {
 class Material;
 
 struct RenderSettings {
-    static inline Color ambientLight{0.45f, 0.45f, 0.45f, 1};
+    static constexpr Color DefaultAmbientLight{0.45f, 0.45f, 0.45f, 1};
+    static inline Color ambientLight = DefaultAmbientLight;
     static inline std::shared_ptr<Material> skybox;
 
     static void reset() {
-        ambientLight = {0.45f, 0.45f, 0.45f, 1};
+        ambientLight = DefaultAmbientLight;
         skybox.reset();
     }
 };
