@@ -31,7 +31,8 @@ void registerCaptureTypes() {
     r.add<TextureManager>("TextureManager")
         .field("materials", &TextureManager::materials)
         .field("Grassbook", &TextureManager::Grassbook)
-        .field("Meatbook", &TextureManager::Meatbook);
+        .field("Meatbook", &TextureManager::Meatbook)
+        .field("maxTextureSize", &TextureManager::maxTextureSize);
     r.add<TextureManagerInHologram>("TextureManagerInHologram")
         .field("materials", &TextureManagerInHologram::materials)
         .op("InitMaterialsColor", &TextureManagerInHologram::InitMaterialsColor);

@@ -73,6 +73,7 @@ struct Handlers {
     const std::function<void(int, bv::Image&&, std::vector<uint8_t>&&)>* picture = nullptr;
     const std::function<void(int, std::shared_ptr<bv::Texture2D>&&, std::vector<uint8_t>&&)>*
         texture = nullptr;
+    int maxSide = 0; // textures halved down to this (0: full size)
 };
 
 int run(const std::vector<int>& dinoIndexes, const Handlers& handlers);
@@ -137,11 +138,13 @@ int ColoringLoader::load(
     return run(dinoIndexes, h);
 }
 
-int ColoringLoader::loadTextures(const std::vector<int>& dinoIndexes,
-                                 const std::function<void(int, std::shared_ptr<bv::Texture2D>&&,
-                                                          std::vector<uint8_t>&&)>& apply) {
+int ColoringLoader::loadTextures(
+    const std::vector<int>& dinoIndexes,
+    const std::function<void(int, std::shared_ptr<bv::Texture2D>&&, std::vector<uint8_t>&&)>& apply,
+    int maxSide) {
     Handlers h;
     h.texture = &apply;
+    h.maxSide = maxSide;
     return run(dinoIndexes, h);
 }
 
@@ -170,7 +173,7 @@ bool loadColoring(Slot& s, const Handlers& handlers, std::vector<uint8_t>& bytes
         }
         if (!handlers.texture)
             return true;
-        texture = prepareColoringTexture(s.index, std::move(picture));
+        texture = prepareColoringTexture(s.index, std::move(picture), handlers.maxSide);
         return texture != nullptr;
     } catch (const std::exception& e) {
         bv::Log::info("Coloring of dinosaur " + std::to_string(s.index) + " skipped: " + e.what());
@@ -246,7 +249,12 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
     // is: the allocator then hands that storage the freed buffer, already mapped, while the new
     // buffer's pages are faulted in on a worker. (A buffer freed any earlier would go to the next
     // buffer instead.) Only the main thread's allocator arena can be shared like this.
-    const size_t textureBytes = handlers.texture ? coloringTextureBytes() : 0;
+    // (A texture halved on its worker gets new, smaller pixels there; its buffer need only hold
+    // the decoded picture.)
+    const bool halved = handlers.maxSide > 0 && (Brimvale::TextureWidth > handlers.maxSide ||
+                                                 Brimvale::TextureHeight > handlers.maxSide);
+    const size_t textureBytes =
+        handlers.texture ? (halved ? coloringPictureBytes() : coloringTextureBytes()) : 0;
     auto makeRoom = [&](std::vector<uint8_t>& buffer) {
         try {
             buffer.reserve(textureBytes);

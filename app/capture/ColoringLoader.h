@@ -39,13 +39,14 @@ public:
                     const std::function<void(int, bv::Image&&, std::vector<uint8_t>&&)>& apply);
 
     // The same, but each picture becomes a coloring texture on the worker that decoded it
-    // (prepareColoringTexture: upright rows and every mipmap level made there), so the main
-    // thread is left only the upload. Same order, skips and log lines as load(). The pictures
-    // are decoded into buffers the main thread makes, which the driver's storage for the next
-    // textures then reuses.
+    // (prepareColoringTexture: upright rows, halved down to `maxSide` when given, and every
+    // mipmap level made there), so the main thread is left only the upload. Same order, skips
+    // and log lines as load(). The pictures are decoded into buffers the main thread makes,
+    // which the driver's storage for the next textures then reuses.
     static int loadTextures(const std::vector<int>& dinoIndexes,
                             const std::function<void(int, std::shared_ptr<bv::Texture2D>&&,
-                                                     std::vector<uint8_t>&&)>& apply);
+                                                     std::vector<uint8_t>&&)>& apply,
+                            int maxSide = 0);
 };
 
 } // namespace brimvale

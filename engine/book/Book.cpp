@@ -94,6 +94,9 @@ bool Book::setPageTexture(std::shared_ptr<Texture> texture, int pageNumber, bool
     Material& m = front ? *leaf.front : *leaf.back;
     m.mainTexture = std::move(texture);
     m.color = m.mainTexture ? Color::white() : paperColor;
+    // the picture the page started with is let go, not kept for nothing
+    if (front && size_t(pageNumber - 1) < pages.size())
+        pages[size_t(pageNumber - 1)] = m.mainTexture;
     return true;
 }
 

@@ -34,7 +34,8 @@ public:
     float pageHeight = 0.6755f;                  // along the spine (the pages' 2000:1351)
     float turnDuration = 0.5f;                   // seconds of game time per turn
     float curl = 60.0f;                          // degrees the free edge lags mid-turn
-    std::vector<std::shared_ptr<Texture>> pages; // default front pictures, page 1 first
+    std::vector<std::shared_ptr<Texture>> pages; // front pictures, page 1 first (setPageTexture
+                                                 // replaces them)
     std::shared_ptr<Texture> backTexture;        // default back of every leaf (null: paper)
     Color paperColor{0.97f, 0.96f, 0.92f, 1};
     Color coverColor{0.45f, 0.28f, 0.16f, 1};

@@ -1,7 +1,11 @@
 #include "engine/core/Resources.h"
 
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
+#include <vector>
 
 #include "engine/core/AssetMounts.h"
 #include "engine/core/Log.h"
@@ -69,6 +73,60 @@ std::string Resources::findFile(const std::string& path, std::initializer_list<c
             return p;
     }
     return {};
+}
+
+size_t Resources::unloadUnused() {
+    size_t dropped = 0;
+    for (;;) {
+        // let go outside the lock: a resource's destructor may load or drop others
+        std::vector<std::shared_ptr<void>> unused;
+        {
+            std::lock_guard lock(mutex());
+            // one object may be cached under several types (a Texture2D is also a Texture)
+            std::unordered_map<const void*, long> entries;
+            for (const auto& [key, r] : cache())
+                ++entries[r.get()];
+            for (auto it = cache().begin(); it != cache().end();) {
+                if (it->second.use_count() == entries[it->second.get()]) {
+                    unused.push_back(std::move(it->second));
+                    it = cache().erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (unused.empty()) {
+#ifdef __GLIBC__
+            // freed pictures between live allocations would stay resident otherwise
+            if (dropped)
+                malloc_trim(0);
+#endif
+            return dropped;
+        }
+        dropped += unused.size();
+    }
+}
+
+void Resources::releaseErased(std::shared_ptr<void> resource) {
+    if (!resource)
+        return;
+    std::vector<std::shared_ptr<void>> unused;
+    {
+        std::lock_guard lock(mutex());
+        long entries = 0;
+        for (const auto& [key, r] : cache())
+            entries += r == resource ? 1 : 0;
+        if (entries == 0 || resource.use_count() != entries + 1)
+            return;
+        for (auto it = cache().begin(); it != cache().end();) {
+            if (it->second == resource) {
+                unused.push_back(std::move(it->second));
+                it = cache().erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 }
 
 void Resources::clearCache() {

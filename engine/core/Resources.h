@@ -36,9 +36,20 @@ public:
     static std::string findFile(const std::string& path, std::initializer_list<const char*> exts);
 
     static void clearCache();
+    // Drops every cached resource that nothing but the cache holds any more (and then what
+    // only those held), so a scene that is gone or a texture that was replaced stops taking
+    // memory; a later load reads it again. Returns how many were dropped. Main thread only,
+    // while a renderer runs: a dropped texture's GPU copy is deleted here.
+    static size_t unloadUnused();
+    // Lets go of `resource`; when nothing but the cache held it, the cache drops it too, at once
+    // (a texture that was just replaced, while the next one loads).
+    template <class R> static void release(std::shared_ptr<R>&& resource) {
+        releaseErased(std::static_pointer_cast<void>(std::move(resource)));
+    }
 
 private:
     static std::shared_ptr<void> loadErased(std::type_index type, const std::string& path);
+    static void releaseErased(std::shared_ptr<void> resource);
     static std::mutex& mutex();
     static std::unordered_map<std::type_index,
                               std::function<std::shared_ptr<void>(const std::string&)>>&

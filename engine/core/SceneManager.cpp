@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 
 namespace bv {
@@ -172,6 +173,7 @@ void SceneManager::processAsyncLoads() {
             e.flushDestroyed();
             scenes_.clear();
             active_ = nullptr;
+            Resources::unloadUnused();
         }
         scene->setLoaded(true);
         scenes_.push_back(std::move(scene));
@@ -200,6 +202,8 @@ void SceneManager::processPendingSingleLoad() {
             GameObject::destroy(r);
     e.flushDestroyed();
     scenes_.clear();
+    // what only the replaced scenes used goes with them
+    Resources::unloadUnused();
     scene->setLoaded(true);
     scenes_.push_back(std::move(scene));
     active_ = scenes_.back().get();

@@ -37,8 +37,37 @@ bool readJson(const std::string& file, nlohmann::json& out) {
     return !out.is_discarded() && out.is_object();
 }
 
+// A picture file, or a ".tex.json" naming another texture's picture and the largest side to
+// keep of it: {"source": "../Pages/05_Triceratops", "maxSize": 1024}. The smaller copy is a
+// resource of its own, so the full-size picture stays as it is for the scenes that show it large.
 std::shared_ptr<Texture2D> loadTexture2D(const std::string& path) {
     std::string file = Resources::findFile(path, {".png", ".jpg", ".jpeg"});
+    int maxSide = 0;
+    if (file.empty()) {
+        if (std::string desc = Resources::findFile(path, {".tex.json"}); !desc.empty()) {
+            nlohmann::json j;
+            const nlohmann::json* source = nullptr;
+            const nlohmann::json* size = nullptr;
+            if (readJson(desc, j)) {
+                source = j.contains("source") && j["source"].is_string() ? &j["source"] : nullptr;
+                size = j.contains("maxSize") && j["maxSize"].is_number_integer() ? &j["maxSize"]
+                                                                                 : nullptr;
+            }
+            if (!source || !size || size->get<int>() < 1) {
+                Log::info("Texture \"" + path +
+                          "\": the .tex.json needs \"source\" (a texture path) and \"maxSize\" "
+                          "(pixels, 1 or more)");
+                return nullptr;
+            }
+            maxSide = size->get<int>();
+            file = Resources::findFile(source->get<std::string>(), {".png", ".jpg", ".jpeg"});
+            if (file.empty()) {
+                Log::info("Texture \"" + path + "\": its source \"" + source->get<std::string>() +
+                          "\" not found");
+                return nullptr;
+            }
+        }
+    }
     if (file.empty()) {
         Log::info("Texture \"" + path + "\" not found");
         return nullptr;
@@ -46,9 +75,15 @@ std::shared_ptr<Texture2D> loadTexture2D(const std::string& path) {
     std::vector<uint8_t> bytes;
     auto tex = std::make_shared<Texture2D>(1, 1);
     tex->name = path;
-    if (!readFile(file, bytes) || !tex->loadImage(bytes, true)) {
+    if (!readFile(file, bytes) || !tex->loadImage(bytes, maxSide == 0)) {
         Log::info("Texture \"" + path + "\" could not be read");
         return nullptr;
+    }
+    if (maxSide > 0) {
+        tex->shrinkToFit(maxSide);
+        // every level made here and given to the driver at once: its storage is laid out once
+        tex->buildMipmaps();
+        tex->apply(true, true);
     }
     return tex;
 }

@@ -317,6 +317,28 @@ bool Texture2D::buildMipmaps() {
     return true;
 }
 
+bool Texture2D::shrinkToFit(int maxSide) {
+    if (!readable_ || maxSide < 1)
+        return false;
+    if (width_ <= maxSide && height_ <= maxSide)
+        return true;
+    const int bpp = bytesPerPixel(format_);
+    std::vector<uint8_t> half;
+    while (width_ > maxSide || height_ > maxSide) {
+        const int w = levelSide(width_, 1), h = levelSide(height_, 1);
+        half.resize(static_cast<size_t>(w) * h * bpp);
+        halveLevel(pixels_.data(), width_, height_, half.data(), bpp);
+        pixels_.swap(half);
+        width_ = w;
+        height_ = h;
+    }
+    // the full-size buffer goes now, not when the texture goes
+    pixels_.shrink_to_fit();
+    dropCpuMipmaps();
+    contentDirty_ = mipmapsDirty_ = true;
+    return true;
+}
+
 std::span<const uint8_t> Texture2D::cpuLevel(int level) const {
     if (!readable_ || level < 0 || (level > 0 && (mipBytes_ == 0 || level >= mipmapCount())))
         return {};

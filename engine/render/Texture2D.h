@@ -74,6 +74,11 @@ public:
     // The CPU copy of one level (0: the pixels), bottom row first; empty when not held.
     std::span<const uint8_t> cpuLevel(int level) const;
 
+    // Halves the pixels (each the mean of a 2 x 2 block, as the first mipmap level is made)
+    // until neither side is above `maxSide`: a picture drawn a few hundred pixels wide needs
+    // nothing like 2000. True when the texture fits now; false when not readable or maxSide < 1.
+    bool shrinkToFit(int maxSide);
+
     // Copies `source` (pixels, origin bottom-left) of the active render texture, or of the screen
     // when none is active, into this texture with its bottom-left at (destX, destY). Valid for the
     // screen after the frame has been rendered (end-of-frame routines). Parts outside either

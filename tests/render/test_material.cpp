@@ -144,6 +144,79 @@ TEST_F(RenderResources, BrokenOrMissingFilesGiveNullAndALine) {
     EXPECT_EQ(m->mainTexture, nullptr);
 }
 
+TEST_F(RenderResources, SmallerCopyOfAPictureIsAResourceOfItsOwn) {
+    Image img(40, 27, 3);
+    img.pixel(0, 0)[0] = 255;
+    ASSERT_TRUE(savePngFile((dir_ / "Resources/Tex/Page.png").string(), img));
+    write("Tex/SmallPage.tex.json", R"({"source": "Tex/Page", "maxSize": 16})");
+    auto small = Resources::load<Texture2D>("Tex/SmallPage");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 10);
+    EXPECT_EQ(small->height(), 6);
+    EXPECT_TRUE(small->hasMipmaps());
+    EXPECT_FALSE(small->isReadable()) << "only drawn, as every loaded picture";
+    auto full = Resources::load<Texture2D>("Tex/Page");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->width(), 40) << "the picture itself stays full size for others";
+    EXPECT_EQ(std::static_pointer_cast<Texture>(small), Resources::load<Texture>("Tex/SmallPage"));
+
+    const std::pair<const char*, const char*> broken[] = {
+        {"Tex/NoSource", R"({"maxSize": 16})"},
+        {"Tex/NoSize", R"({"source": "Tex/Page"})"},
+        {"Tex/ZeroSize", R"({"source": "Tex/Page", "maxSize": 0})"},
+        {"Tex/MissingSource", R"({"source": "Tex/Nothing", "maxSize": 16})"},
+        {"Tex/NotJson", "{ not json"},
+    };
+    for (const auto& [path, text] : broken) {
+        write(std::string(path) + ".tex.json", text);
+        LogCapture log;
+        EXPECT_FALSE(Resources::load<Texture2D>(path)) << path;
+        EXPECT_TRUE(log.containsSubstring(path)) << path;
+    }
+}
+
+TEST_F(RenderResources, UnusedResourcesLeaveTheCacheAndComeBackOnTheNextLoad) {
+    Image img(4, 2, 3);
+    ASSERT_TRUE(savePngFile((dir_ / "Resources/Tex/Page.png").string(), img));
+    ASSERT_TRUE(savePngFile((dir_ / "Resources/Tex/Other.png").string(), img));
+    write("Mats/Dino.mat.json", R"({"mainTexture": "Tex/Page"})");
+    auto material = Resources::load<Material>("Mats/Dino");
+    ASSERT_TRUE(material);
+    std::weak_ptr<Texture> page = material->mainTexture;
+    // cached under two types: still one object, dropped as one
+    EXPECT_EQ(Resources::load<Texture>("Tex/Page"), page.lock());
+    std::weak_ptr<Texture2D> other = Resources::load<Texture2D>("Tex/Other");
+
+    EXPECT_EQ(Resources::unloadUnused(), 1u) << "Tex/Other, which nothing holds";
+    EXPECT_TRUE(other.expired());
+    EXPECT_FALSE(page.expired()) << "the material still shows it";
+
+    material.reset(); // nothing shows the material, so nothing its texture
+    EXPECT_EQ(Resources::unloadUnused(), 3u) << "the material, then its texture's two entries";
+    EXPECT_TRUE(page.expired());
+    EXPECT_TRUE(Resources::load<Texture2D>("Tex/Page")) << "read again when asked again";
+}
+
+TEST_F(RenderResources, ReleasingAReplacedTextureDropsItAtOnceWhenNothingElseShowsIt) {
+    Image img(4, 2, 3);
+    ASSERT_TRUE(savePngFile((dir_ / "Resources/Tex/Page.png").string(), img));
+    auto material = std::make_shared<Material>();
+    material->mainTexture = Resources::load<Texture>("Tex/Page");
+    auto book = Resources::load<Texture>("Tex/Page"); // another holder
+    std::weak_ptr<Texture> page = material->mainTexture;
+
+    Resources::release(std::exchange(material->mainTexture, nullptr));
+    EXPECT_FALSE(page.expired()) << "still shown elsewhere, so still cached";
+    EXPECT_EQ(Resources::load<Texture>("Tex/Page"), book);
+    Resources::release(std::move(book));
+    EXPECT_TRUE(page.expired());
+    Resources::release(std::shared_ptr<Texture>()); // nothing: nothing happens
+    auto own = std::make_shared<Texture2D>(2, 2);
+    std::weak_ptr<Texture2D> ownWeak = own;
+    Resources::release(std::move(own)); // not a cached one
+    EXPECT_TRUE(ownWeak.expired());
+}
+
 TEST_F(RenderResources, RenderTextureAndBuiltinMeshesByPath) {
     write("Tex/Holo.rt.json", R"({"width": 256, "height": 128})");
     auto rt = Resources::load<RenderTexture>("Tex/Holo");

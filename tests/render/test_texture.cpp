@@ -89,6 +89,41 @@ TEST(Texture2D, BadSizesAreRefused) {
     EXPECT_EQ(Texture2D(0, 0).width(), 1) << "an impossible size falls back to 1 x 1";
 }
 
+TEST(Texture2D, ShrinkToFitHalvesUntilNoSideIsAboveTheLimit) {
+    struct Case {
+        int width, height, maxSide, wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {2000, 1351, 1024, 1000, 675},  // a coloring for the park: halved once, odd row left out
+        {2000, 1351, 400, 250, 168},    // halved three times
+        {2000, 1351, 2000, 2000, 1351}, // fits already
+        {1, 9, 2, 1, 2},                // a side at 1 stays 1
+    };
+    for (const Case& c : cases) {
+        Texture2D t(c.width, c.height, TextureFormat::RGB8, true);
+        EXPECT_TRUE(t.shrinkToFit(c.maxSide));
+        EXPECT_EQ(t.width(), c.wantWidth) << c.width << "x" << c.height << " to " << c.maxSide;
+        EXPECT_EQ(t.height(), c.wantHeight) << c.width << "x" << c.height << " to " << c.maxSide;
+        EXPECT_EQ(t.rawPixels().size(), size_t(c.wantWidth) * c.wantHeight * 3);
+        EXPECT_EQ(t.cpuBytes(), size_t(c.wantWidth) * c.wantHeight * 3) << "no full-size buffer";
+    }
+    // each pixel is the rounded mean of its 2 x 2 block, as the first mipmap level
+    Texture2D t(4, 2, TextureFormat::RGBA8, false);
+    t.setPixel(0, 0, {1, 0, 0, 1});
+    t.setPixel(1, 1, {1, 0, 0, 1});
+    t.setPixel(3, 0, {0, 0, 1, 1});
+    ASSERT_TRUE(t.shrinkToFit(2));
+    EXPECT_EQ(t.width(), 2);
+    EXPECT_EQ(t.height(), 1);
+    EXPECT_EQ(t.getPixel32(0, 0), (Color32{128, 0, 0, 128}));
+    EXPECT_EQ(t.getPixel32(1, 0), (Color32{0, 0, 64, 64}));
+
+    auto released = marked();
+    released->apply(true, true);
+    EXPECT_FALSE(released->shrinkToFit(1)) << "no pixels left to halve";
+    EXPECT_FALSE(marked()->shrinkToFit(0));
+}
+
 namespace {
 
 // Hides `hide`, then grabs the screen at the end of the same frame, as the capture does.

@@ -3,13 +3,21 @@
 #include "tests/world/WorldFixture.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
+#include "app/capture/ColoringLoader.h"
+#include "app/capture/TextureManager.h"
 #include "app/world/ManageDinos.h"
+#include "engine/book/Book.h"
 #include "engine/core/Scene.h"
+#include "engine/image/ImageCodec.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
 #include "engine/render/Ray.h"
+#include "engine/render/Texture2D.h"
 
 namespace bvtest {
 namespace {
@@ -49,6 +57,46 @@ TEST_F(Roster, OwnedDinosaursAppearAndWanderOnTheMesh) {
     // the flyers keep to the air while they wander
     float ground = agent(12).nextPosition().y;
     EXPECT_NEAR(dino(12).transform().position().y - ground, 1.5f, 0.05f);
+}
+
+TEST_F(Roster, OwnedDinosaursWearTheirColoringAtTheParksSize) {
+    // two saved colorings, full size as the capture writes them
+    for (int k : {5, 12}) {
+        bv::Image picture(2000, 1351, 4);
+        for (size_t i = 0; i < picture.pixels.size(); i += 4)
+            picture.pixels[i] = 200, picture.pixels[i + 3] = 255;
+        ASSERT_TRUE(bv::savePngFile(brimvale::ColoringLoader::coloringPath(k), picture));
+        brimvale::PublicValue::OnDinos[size_t(k)] = 1;
+    }
+    world = std::make_unique<brimvale::WorldRunner>();
+    ASSERT_TRUE(world->ok());
+    auto* manager = bv::GameObject::find("DinoManager")->getComponent<brimvale::TextureManager>();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->maxTextureSize, 1024);
+    std::weak_ptr<bv::Texture> page = manager->materials[5]->mainTexture;
+    ASSERT_FALSE(page.expired());
+    EXPECT_EQ(page.lock()->width(), 1000) << "the uncolored page at the park's size too";
+    world->step(); // the start; the colorings come a frame later
+    world->step();
+
+    for (int k : {5, 12}) {
+        auto skin = manager->materials[size_t(k)]->mainTexture;
+        ASSERT_TRUE(skin);
+        EXPECT_EQ(skin->name, "dino_" + std::to_string(k));
+        EXPECT_EQ(skin->width(), 1000) << k;
+        EXPECT_EQ(skin->height(), 675) << k;
+    }
+    EXPECT_EQ(manager->Grassbook->pageTexture(6), manager->materials[5]->mainTexture);
+    EXPECT_EQ(manager->Meatbook->pageTexture(3), manager->materials[12]->mainTexture);
+    EXPECT_TRUE(page.expired()) << "the page the coloring replaced is gone, cache and all";
+    EXPECT_EQ(manager->Grassbook->pageTexture(1), manager->materials[0]->mainTexture)
+        << "an unowned dinosaur's page stays";
+    std::ifstream file(brimvale::ColoringLoader::coloringPath(5), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    int width = 0, height = 0;
+    ASSERT_TRUE(bv::peekImageSize(bytes.data(), bytes.size(), width, height));
+    EXPECT_EQ(width, 2000) << "the saved file stays as it was";
+    EXPECT_EQ(height, 1351);
 }
 
 TEST_F(Roster, NavMeshIsLoadedAndLiesOnTheGround) {

@@ -248,7 +248,7 @@ def books():
     def book(name, first, x, cover):
         return {"name": name, "position": [x, 0, 0], "layer": 8,
                 "components": [{"type": "Book", "pageCount": 10, "pageWidth": 1.0,
-                                "pages": ["../Pages/" + s for s in SPECIES[first:first + 10]],
+                                "pages": ["WorldDinos/Pages/" + s for s in SPECIES[first:first + 10]],
                                 "coverColor": cover}]}
 
     def edge(name, x):

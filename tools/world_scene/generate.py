@@ -5,6 +5,8 @@
                                            the feeding spots, markers, cameras and managers
   content/world/materials/NN_Name.mat.json the dinosaurs' materials (the saved colorings go on
                                            them), wearing the uncolored page until then
+  content/world/pages/NN_Name.tex.json     the world's smaller copies of the uncolored pages
+                                           (the materials' and the books' default pictures)
 
 Run from the repository root after a build (the models give each dinosaur its size, the park
 generator its ground heights and waypoints):
@@ -24,6 +26,8 @@ from generate import SPECIES, dumps, model_extent, rounded, write  # noqa: E402
 LENGTH = [1.35, 1.0, 0.8, 0.9, 0.95, 0.95, 0.95, 0.75, 1.35, 1.45,
           1.05, 1.2, 0.9, 1.0, 0.7, 1.2, 0.65, 1.05, 1.2, 0.5]
 FLYERS = (12, 19)
+# largest side of the world's copies of the pages and colorings (TextureManager.maxTextureSize)
+PAGE_SIZE = 1024
 FLY_HEIGHT = 1.5
 
 
@@ -88,7 +92,13 @@ def main():
         materials.append(stem)
         write(os.path.join(root, "content", "world", "materials", stem + ".mat.json"), {
             "shader": "Standard",
-            "mainTexture": "../Pages/" + stem,
+            "mainTexture": "WorldDinos/Pages/" + stem,
+        })
+        # a dinosaur in the park and its page in the world's books are drawn a few hundred
+        # pixels wide: half the page's size is plenty, and a quarter of its memory
+        write(os.path.join(root, "content", "world", "pages", stem + ".tex.json"), {
+            "source": "../Pages/" + stem,
+            "maxSize": PAGE_SIZE,
         })
 
     def renderer(mesh, material):
@@ -199,7 +209,8 @@ def main():
                             {"type": "TextureManager",
                              "materials": ["WorldDinos/" + s for s in materials],
                              "Grassbook": "WorldBooks/GrassBook",
-                             "Meatbook": "WorldBooks/MeatBook"}]},
+                             "Meatbook": "WorldBooks/MeatBook",
+                             "maxTextureSize": PAGE_SIZE}]},
             {"name": "DinoWaypoints", "children": waypoint_parents},
         ] + dinos + [{"template": "WorldInterface"}, {"template": "WorldBooks"},
                      {"template": "HelpOverlay"}],
