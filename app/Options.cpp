@@ -1,6 +1,10 @@
 #include "app/Options.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 namespace brimvale {
 
@@ -40,6 +44,42 @@ std::string usageText() {
            "  128+N  stopped by signal N (settings are saved before it stops)\n";
 }
 
+namespace {
+
+// The options that take one text as it is.
+constexpr std::pair<const char*, std::string Options::*> TextOptions[] = {
+    {"--data-dir", &Options::dataDir},  {"--language", &Options::language},
+    {"--platform", &Options::platform}, {"--script", &Options::script},
+    {"--camera", &Options::camera},     {"--scene", &Options::scene},
+    {"--bundles", &Options::bundles},   {"--data-path", &Options::dataPath},
+};
+
+bool readFrames(const char* v, Options& o, std::string& error) {
+    char* end = nullptr;
+    long long n = std::strtoll(v, &end, 10);
+    if (!*v || *end || n < 0) {
+        error = "--frames needs a non-negative number, not '" + std::string(v) + "'";
+        return false;
+    }
+    o.frames = n;
+    return true;
+}
+
+bool readSize(const char* v, Options& o, std::string& error) {
+    int w = 0, h = 0;
+    char x = 0, tail = 0;
+    if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X') || w < 16 ||
+        h < 16 || w > 16384 || h > 16384) {
+        error = "--size needs WIDTHxHEIGHT (16 to 16384), not '" + std::string(v) + "'";
+        return false;
+    }
+    o.width = w;
+    o.height = h;
+    return true;
+}
+
+} // namespace
+
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     Options o;
     auto needValue = [&](int& i, const std::string& flag) -> const char* {
@@ -65,57 +105,22 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.rest.push_back(a);
             continue;
         }
+        const auto text = std::find_if(std::begin(TextOptions), std::end(TextOptions),
+                                       [&](const auto& t) { return a == t.first; });
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--raw-colors") {
             o.rawColors = true;
-        } else if (a == "--frames") {
+        } else if (text != std::end(TextOptions) || a == "--frames" || a == "--size") {
             const char* v = needValue(i, a);
             if (!v)
                 return std::nullopt;
-            char* end = nullptr;
-            long long n = std::strtoll(v, &end, 10);
-            if (!*v || *end || n < 0) {
-                error = "--frames needs a non-negative number, not '" + std::string(v) + "'";
+            if (text != std::end(TextOptions))
+                o.*(text->second) = v;
+            else if (!(a == "--frames" ? readFrames(v, o, error) : readSize(v, o, error)))
                 return std::nullopt;
-            }
-            o.frames = n;
-        } else if (a == "--data-dir" || a == "--language" || a == "--platform" || a == "--script" ||
-                   a == "--camera" || a == "--scene" || a == "--bundles" || a == "--data-path") {
-            const char* v = needValue(i, a);
-            if (!v)
-                return std::nullopt;
-            if (a == "--data-dir")
-                o.dataDir = v;
-            else if (a == "--language")
-                o.language = v;
-            else if (a == "--platform")
-                o.platform = v;
-            else if (a == "--script")
-                o.script = v;
-            else if (a == "--camera")
-                o.camera = v;
-            else if (a == "--bundles")
-                o.bundles = v;
-            else if (a == "--data-path")
-                o.dataPath = v;
-            else
-                o.scene = v;
-        } else if (a == "--size") {
-            const char* v = needValue(i, a);
-            if (!v)
-                return std::nullopt;
-            int w = 0, h = 0;
-            char x = 0, tail = 0;
-            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X') ||
-                w < 16 || h < 16 || w > 16384 || h > 16384) {
-                error = "--size needs WIDTHxHEIGHT (16 to 16384), not '" + std::string(v) + "'";
-                return std::nullopt;
-            }
-            o.width = w;
-            o.height = h;
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option '" + a + "'";
             return std::nullopt;

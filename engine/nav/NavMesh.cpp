@@ -87,14 +87,13 @@ std::shared_ptr<NavMesh> NavMesh::fromData(unsigned char* data, int size,
     return nav;
 }
 
-std::shared_ptr<NavMesh> NavMesh::build(const std::vector<Vec3>& vertices,
-                                        const std::vector<uint32_t>& indices,
-                                        const NavMeshBuildSettings& s) {
-    BuildContext ctx;
-    int nv = static_cast<int>(vertices.size());
-    std::vector<int> tris;
-    std::vector<unsigned char> areas;
-    float walkableCos = std::cos(clamp(s.agentMaxSlope, 0.0f, 89.0f) * Deg2Rad);
+namespace {
+
+// The triangles Recast is given, each marked walkable when it is no steeper than the agent's
+// slope; degenerate ones and those with an index past the vertices are left out.
+void classifyTriangles(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,
+                       float maxSlope, std::vector<int>& tris, std::vector<unsigned char>& areas) {
+    float walkableCos = std::cos(clamp(maxSlope, 0.0f, 89.0f) * Deg2Rad);
     for (size_t i = 0; i + 2 < indices.size(); i += 3) {
         uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size())
@@ -107,15 +106,11 @@ std::shared_ptr<NavMesh> NavMesh::build(const std::vector<Vec3>& vertices,
         // either winding: the ground may come from meshes of any handedness
         areas.push_back(std::fabs(n.y) / len >= walkableCos ? RC_WALKABLE_AREA : RC_NULL_AREA);
     }
-    int nt = static_cast<int>(areas.size());
-    if (std::none_of(areas.begin(), areas.end(),
-                     [](unsigned char x) { return x != RC_NULL_AREA; })) {
-        Log::info("Navigation mesh bake: no walkable triangle among " + std::to_string(nt));
-        return nullptr;
-    }
+}
 
-    const float* verts = &vertices[0].x;
-    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+// Recast's grid and agent settings; the cell grows when the ground would need more cells than
+// the settings allow.
+rcConfig bakeConfig(const float* verts, int nv, const NavMeshBuildSettings& s) {
     rcConfig cfg{};
     rcCalcBounds(verts, nv, cfg.bmin, cfg.bmax);
     cfg.cs = std::max(s.cellSize, 1e-3f);
@@ -141,6 +136,56 @@ std::shared_ptr<NavMesh> NavMesh::build(const std::vector<Vec3>& vertices,
     cfg.maxVertsPerPoly = 6;
     cfg.detailSampleDist = cfg.cs * 6;
     cfg.detailSampleMaxError = cfg.ch;
+    return cfg;
+}
+
+// Detour's one tile from Recast's polygon and detail meshes. False when it does not fit a tile.
+bool createTileData(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg,
+                    const NavMeshBuildSettings& s, unsigned char*& data, int& size) {
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh.verts;
+    params.vertCount = pmesh.nverts;
+    params.polys = pmesh.polys;
+    params.polyAreas = pmesh.areas;
+    params.polyFlags = pmesh.flags;
+    params.polyCount = pmesh.npolys;
+    params.nvp = pmesh.nvp;
+    params.detailMeshes = dmesh.meshes;
+    params.detailVerts = dmesh.verts;
+    params.detailVertsCount = dmesh.nverts;
+    params.detailTris = dmesh.tris;
+    params.detailTriCount = dmesh.ntris;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.agentMaxClimb;
+    rcVcopy(params.bmin, pmesh.bmin);
+    rcVcopy(params.bmax, pmesh.bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    return dtCreateNavMeshData(&params, &data, &size);
+}
+
+} // namespace
+
+std::shared_ptr<NavMesh> NavMesh::build(const std::vector<Vec3>& vertices,
+                                        const std::vector<uint32_t>& indices,
+                                        const NavMeshBuildSettings& s) {
+    BuildContext ctx;
+    int nv = static_cast<int>(vertices.size());
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    classifyTriangles(vertices, indices, s.agentMaxSlope, tris, areas);
+    int nt = static_cast<int>(areas.size());
+    if (std::none_of(areas.begin(), areas.end(),
+                     [](unsigned char x) { return x != RC_NULL_AREA; })) {
+        Log::info("Navigation mesh bake: no walkable triangle among " + std::to_string(nt));
+        return nullptr;
+    }
+
+    const float* verts = &vertices[0].x;
+    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+    const rcConfig cfg = bakeConfig(verts, nv, s);
 
     RcPtr<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
     if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
@@ -181,30 +226,9 @@ std::shared_ptr<NavMesh> NavMesh::build(const std::vector<Vec3>& vertices,
     for (int i = 0; i < pmesh->npolys; ++i)
         pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? WalkFlag : 0;
 
-    dtNavMeshCreateParams params{};
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = s.agentHeight;
-    params.walkableRadius = s.agentRadius;
-    params.walkableClimb = s.agentMaxClimb;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
-    params.buildBvTree = true;
     unsigned char* data = nullptr;
     int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) {
+    if (!createTileData(*pmesh, *dmesh, cfg, s, data, size)) {
         Log::info("Navigation mesh bake: the mesh has too many vertices for one tile");
         return nullptr;
     }
