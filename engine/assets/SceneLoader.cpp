@@ -79,84 +79,9 @@ public:
             error(where, "expected an object entry");
             return nullptr;
         }
-        GameObject* obj = nullptr;
-        if (auto t = j.find("template"); t != j.end()) {
-            if (!t->is_string()) {
-                error(where + "/template", "expected a template name");
-                return nullptr;
-            }
-            json tdoc;
-            std::string why, tpath = SceneLoader::templatePath(t->get<std::string>());
-            if (!readJsonFile(tpath, tdoc, why)) {
-                error(where + "/template", "template " + tpath + " " + why);
-                return nullptr;
-            }
-            if (++templateDepth_ > 16) {
-                error(where + "/template", "templates include each other too deeply");
-                return nullptr;
-            }
-            std::string savedSource = source_;
-            obj = buildObject(tdoc, where + "/template", parent, depth + 1);
-            --templateDepth_;
-            source_ = savedSource;
-            if (!obj)
-                return nullptr;
-        } else {
-            std::string name = "GameObject";
-            if (auto n = j.find("name"); n != j.end()) {
-                if (!n->is_string()) {
-                    error(where + "/name", "expected a string");
-                    return nullptr;
-                }
-                name = n->get<std::string>();
-            }
-            obj = scene_.adopt(std::make_unique<GameObject>(name, &scene_));
-            if (parent)
-                obj->transform().setParent(parent, false);
-            else
-                roots_.push_back(obj);
-        }
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& key = it.key();
-            const json& v = it.value();
-            std::string at = where + "/" + key;
-            pointer = at;
-            if (key == "template" || key == "components" || key == "children")
-                continue;
-            if (key == "name") {
-                if (!v.is_string())
-                    return error(at, "expected a string"), nullptr;
-                obj->setName(v.get<std::string>());
-            } else if (key == "tag") {
-                if (!v.is_string())
-                    return error(at, "expected a string"), nullptr;
-                obj->setTag(v.get<std::string>());
-            } else if (key == "layer") {
-                if (!v.is_number_integer())
-                    return error(at, "expected an integer"), nullptr;
-                obj->setLayer(v.get<int>());
-            } else if (key == "active") {
-                if (!v.is_boolean())
-                    return error(at, "expected a boolean"), nullptr;
-                obj->setActive(v.get<bool>());
-            } else if (key == "position" || key == "scale") {
-                Vec3 p;
-                if (!FieldCodec<Vec3>::read(v, p, *this))
-                    return nullptr;
-                if (key == "position")
-                    obj->transform().setLocalPosition(p);
-                else
-                    obj->transform().setLocalScale(p);
-            } else if (key == "rotation") {
-                Quat q;
-                if (!FieldCodec<Quat>::read(v, q, *this))
-                    return nullptr;
-                obj->transform().setLocalRotation(q);
-            } else if (key != "comment") {
-                error(at, "unknown object property '" + key + "'");
-                return nullptr;
-            }
-        }
+        GameObject* obj = createObject(j, where, parent, depth);
+        if (!obj || !applyProperties(*obj, j, where))
+            return nullptr;
         if (auto cs = j.find("components"); cs != j.end()) {
             if (!cs->is_array())
                 return error(where + "/components", "expected a list"), nullptr;
@@ -173,6 +98,93 @@ public:
                     return nullptr;
         }
         return obj;
+    }
+
+    // The entry's object: built from its template (whose own entries it then overrides), or a
+    // new one under `parent`.
+    GameObject* createObject(const json& j, const std::string& where, Transform* parent,
+                             int depth) {
+        if (auto t = j.find("template"); t != j.end()) {
+            if (!t->is_string()) {
+                error(where + "/template", "expected a template name");
+                return nullptr;
+            }
+            json tdoc;
+            std::string why, tpath = SceneLoader::templatePath(t->get<std::string>());
+            if (!readJsonFile(tpath, tdoc, why)) {
+                error(where + "/template", "template " + tpath + " " + why);
+                return nullptr;
+            }
+            if (++templateDepth_ > 16) {
+                error(where + "/template", "templates include each other too deeply");
+                return nullptr;
+            }
+            std::string savedSource = source_;
+            GameObject* obj = buildObject(tdoc, where + "/template", parent, depth + 1);
+            --templateDepth_;
+            source_ = savedSource;
+            return obj;
+        }
+        std::string name = "GameObject";
+        if (auto n = j.find("name"); n != j.end()) {
+            if (!n->is_string()) {
+                error(where + "/name", "expected a string");
+                return nullptr;
+            }
+            name = n->get<std::string>();
+        }
+        GameObject* obj = scene_.adopt(std::make_unique<GameObject>(name, &scene_));
+        if (parent)
+            obj->transform().setParent(parent, false);
+        else
+            roots_.push_back(obj);
+        return obj;
+    }
+
+    // The entry's name, tag, layer, activity and local transform.
+    bool applyProperties(GameObject& obj, const json& j, const std::string& where) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            const json& v = it.value();
+            std::string at = where + "/" + key;
+            pointer = at;
+            if (key == "template" || key == "components" || key == "children")
+                continue;
+            if (key == "name") {
+                if (!v.is_string())
+                    return error(at, "expected a string"), false;
+                obj.setName(v.get<std::string>());
+            } else if (key == "tag") {
+                if (!v.is_string())
+                    return error(at, "expected a string"), false;
+                obj.setTag(v.get<std::string>());
+            } else if (key == "layer") {
+                if (!v.is_number_integer())
+                    return error(at, "expected an integer"), false;
+                obj.setLayer(v.get<int>());
+            } else if (key == "active") {
+                if (!v.is_boolean())
+                    return error(at, "expected a boolean"), false;
+                obj.setActive(v.get<bool>());
+            } else if (key == "position" || key == "scale") {
+                Vec3 p;
+                if (!FieldCodec<Vec3>::read(v, p, *this))
+                    return false;
+                if (key == "position")
+                    obj.transform().setLocalPosition(p);
+                else
+                    obj.transform().setLocalScale(p);
+            } else if (key == "rotation") {
+                Quat q;
+                if (!FieldCodec<Quat>::read(v, q, *this))
+                    return false;
+                obj.transform().setLocalRotation(q);
+            } else if (key != "comment") {
+                error(at, "unknown object property '" + key + "'");
+                return false;
+            }
+        }
+        return true;
     }
 
     bool buildComponent(GameObject& obj, const json& j, const std::string& where) {
