@@ -272,6 +272,89 @@ bool BundleArchive::readManifest(const std::string& zipPath, BundleManifest& out
     return z && readManifestEntry(z.get(), out, why);
 }
 
+namespace {
+
+// Opens the file an entry is copied to, its folders made first.
+bool openCopy(const std::string& extractTo, const std::string& path, std::ofstream& out,
+              std::string& why) {
+    fs::path target = fs::path(extractTo) / path;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    out.open(target, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        why = "cannot write " + target.string();
+        return false;
+    }
+    return true;
+}
+
+// Reads one listed file of the archive and checks its size and checksum against the manifest,
+// copying it below extractTo when that is set. `advance` is told each piece read; false from
+// it stops the check.
+bool verifyEntry(zip_t* z, const BundleFile& f, const std::string& extractTo,
+                 std::vector<char>& buf, const std::function<bool(std::uint64_t)>& advance,
+                 std::string& why) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(z, f.path.c_str(), 0, &st) != 0) {
+        why = "it lacks " + f.path;
+        return false;
+    }
+    if ((st.valid & ZIP_STAT_SIZE) && st.size != f.size) {
+        why = f.path + " has " + std::to_string(st.size) + " bytes, not " + std::to_string(f.size);
+        return false;
+    }
+    EntryPtr in(zip_fopen(z, f.path.c_str(), 0));
+    if (!in) {
+        why = f.path + " cannot be opened (" + zip_strerror(z) + ")";
+        return false;
+    }
+    std::ofstream out;
+    if (!extractTo.empty() && !openCopy(extractTo, f.path, out, why))
+        return false;
+    Sha256 hash;
+    std::uint64_t got = 0;
+    for (;;) {
+        zip_int64_t n = zip_fread(in.get(), buf.data(), buf.size());
+        if (n < 0) {
+            why = f.path + " is damaged (" + zip_file_strerror(in.get()) + ")";
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::uint64_t>(n);
+        if (got > f.size) {
+            why = f.path + " is longer than its " + std::to_string(f.size) + " bytes";
+            return false;
+        }
+        hash.update(buf.data(), static_cast<size_t>(n));
+        if (out)
+            out.write(buf.data(), n);
+        if (!advance(static_cast<std::uint64_t>(n))) {
+            why = "the check was stopped";
+            return false;
+        }
+    }
+    if (got != f.size) {
+        why = f.path + " has " + std::to_string(got) + " bytes, not " + std::to_string(f.size);
+        return false;
+    }
+    if (hash.hexDigest() != f.sha256) {
+        why = "the checksum of " + f.path + " does not match its manifest";
+        return false;
+    }
+    if (out) {
+        out.close();
+        if (!out) {
+            why = "cannot finish writing " + f.path + " below " + extractTo;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool BundleArchive::verify(const std::string& zipPath, BundleManifest& manifest, std::string& why,
                            const std::function<bool(float)>& progress,
                            const std::string& extractTo) {
@@ -281,76 +364,15 @@ bool BundleArchive::verify(const std::string& zipPath, BundleManifest& manifest,
     std::uint64_t total = 0, done = 0;
     for (const BundleFile& f : manifest.files)
         total += f.size;
+    const std::function<bool(std::uint64_t)> advance = [&](std::uint64_t n) {
+        done += n;
+        return !progress || !total ||
+               progress(static_cast<float>(done) / static_cast<float>(total));
+    };
     std::vector<char> buf(1 << 16);
-    for (const BundleFile& f : manifest.files) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(z.get(), f.path.c_str(), 0, &st) != 0) {
-            why = "it lacks " + f.path;
+    for (const BundleFile& f : manifest.files)
+        if (!verifyEntry(z.get(), f, extractTo, buf, advance, why))
             return false;
-        }
-        if ((st.valid & ZIP_STAT_SIZE) && st.size != f.size) {
-            why = f.path + " has " + std::to_string(st.size) + " bytes, not " +
-                  std::to_string(f.size);
-            return false;
-        }
-        EntryPtr in(zip_fopen(z.get(), f.path.c_str(), 0));
-        if (!in) {
-            why = f.path + " cannot be opened (" + zip_strerror(z.get()) + ")";
-            return false;
-        }
-        std::ofstream out;
-        if (!extractTo.empty()) {
-            fs::path target = fs::path(extractTo) / f.path;
-            std::error_code ec;
-            fs::create_directories(target.parent_path(), ec);
-            out.open(target, std::ios::binary | std::ios::trunc);
-            if (!out) {
-                why = "cannot write " + target.string();
-                return false;
-            }
-        }
-        Sha256 hash;
-        std::uint64_t got = 0;
-        for (;;) {
-            zip_int64_t n = zip_fread(in.get(), buf.data(), buf.size());
-            if (n < 0) {
-                why = f.path + " is damaged (" + zip_file_strerror(in.get()) + ")";
-                return false;
-            }
-            if (n == 0)
-                break;
-            got += static_cast<std::uint64_t>(n);
-            if (got > f.size) {
-                why = f.path + " is longer than its " + std::to_string(f.size) + " bytes";
-                return false;
-            }
-            hash.update(buf.data(), static_cast<size_t>(n));
-            if (out)
-                out.write(buf.data(), n);
-            done += static_cast<std::uint64_t>(n);
-            if (progress && total &&
-                !progress(static_cast<float>(done) / static_cast<float>(total))) {
-                why = "the check was stopped";
-                return false;
-            }
-        }
-        if (got != f.size) {
-            why = f.path + " has " + std::to_string(got) + " bytes, not " + std::to_string(f.size);
-            return false;
-        }
-        if (hash.hexDigest() != f.sha256) {
-            why = "the checksum of " + f.path + " does not match its manifest";
-            return false;
-        }
-        if (out) {
-            out.close();
-            if (!out) {
-                why = "cannot finish writing " + f.path + " below " + extractTo;
-                return false;
-            }
-        }
-    }
     if (progress)
         progress(1.0f);
     return true;
