@@ -242,6 +242,10 @@ const bool registered = [] {
         add("Decode/default_file", decodePng, bv::PngOptions{}, Decoder::Ours);
         add("Decode/libspng/default_file", decodePng, bv::PngOptions{}, Decoder::Libspng);
         add("Decode/libpng/default_file", decodePng, bv::PngOptions{}, Decoder::OpenCv);
+        for (PngFilter f : filters)
+            add(std::string("Decode/libspng/igzip1_") + filterName(f), decodePng,
+                bv::PngOptions{1, bv::PngStrategy::Default, f, bv::PngCompressor::Igzip},
+                Decoder::Libspng);
         for (int level = 0; level <= 3; ++level)
             for (PngFilter f : filters)
                 add("Decode/igzip" + std::to_string(level) + "_" + filterName(f), decodePng,

@@ -140,8 +140,12 @@ public:
         state_->crc_flag = ISAL_ZLIB;
     }
 
-    // Fills `size` bytes at `out`; false with `error` when the data is bad or ends first.
-    bool read(uint8_t* out, size_t size, std::string& error) {
+    // Fills `size` bytes at `out`; false with `error` when the data is bad or ends first. The
+    // inflater decodes a little ahead of what it hands out, so it may report a fault that lies
+    // past the rows asked for: within the rows when more come after these (the caller keeps the
+    // last block longer than that look-ahead), ignored after the last row unless it lies right
+    // there (a wrong checksum just after the rows, say).
+    bool read(uint8_t* out, size_t size, bool lastRows, std::string& error) {
         state_->next_out = out;
         state_->avail_out = static_cast<uint32_t>(size);
         while (state_->avail_out > 0) {
@@ -152,8 +156,13 @@ public:
             // with the input used up, the inflater may still hold the last few codes
             const bool lastBits = !haveInput();
             const uint32_t outBefore = state_->avail_out;
-            if (!step(error))
-                return false;
+            if (!step(error)) {
+                const bool decodedPast = state_->tmp_out_valid > state_->tmp_out_processed;
+                faultPastRows_ = lastRows && state_->avail_out == 0 && decodedPast;
+                if (faultPastRows_)
+                    error.clear();
+                return faultPastRows_;
+            }
             if (lastBits && state_->avail_out == outBefore) {
                 error = "corrupt PNG data (the pixel data ends early)";
                 return false;
@@ -163,15 +172,20 @@ public:
     }
 
     // After the last row: reads on to the stream's checksum when nothing else comes before it.
+    // Data past the rows is ignored, as other readers do, and so is any fault in it.
     bool finish(std::string& error) {
         uint8_t scratch[64];
-        while (!finished() && haveInput()) {
+        while (!faultPastRows_ && !finished() && haveInput()) {
             state_->next_out = scratch;
             state_->avail_out = sizeof scratch;
-            if (!step(error))
-                return false;
+            std::string fault;
+            const bool stepped = step(fault);
             if (state_->avail_out != sizeof scratch)
-                break; // more data than the rows need, which readers ignore
+                return true;
+            if (!stepped) {
+                error = std::move(fault);
+                return false;
+            }
         }
         return true;
     }
@@ -208,6 +222,7 @@ private:
 
     const std::vector<Span>& idats_;
     size_t next_ = 0;
+    bool faultPastRows_ = false;
     std::unique_ptr<inflate_state> state_;
 };
 
@@ -231,7 +246,10 @@ bool decodeRows(const Header& header, const std::vector<Span>& idats, Image& ima
     const size_t rowBytes = width * static_cast<size_t>(header.channels);
     const size_t storedRow = rowBytes + 1;
     const size_t blockRows = std::clamp<size_t>(RowBlockBytes / storedRow, 1, height);
-    std::unique_ptr<uint8_t[]> block(new uint8_t[blockRows * storedRow]);
+    // the last block is longer than the inflater's look-ahead (see IdatStream::read)
+    const size_t lastRows = std::min(
+        height, blockRows + (sizeof(inflate_state::tmp_out_buffer) + rowBytes) / storedRow);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[lastRows * storedRow]);
     const bool gray = header.channels < 3;
     // gray rows are restored in two rows of their own (each the other's row above), then widened
     std::vector<uint8_t> zeroRow(rowBytes, 0), grayRows(gray ? 2 * rowBytes : 0);
@@ -239,8 +257,8 @@ bool decodeRows(const Header& header, const std::vector<Span>& idats, Image& ima
     IdatStream stream(idats);
     const uint8_t* prev = zeroRow.data();
     for (size_t y = 0; y < height;) {
-        const size_t rows = std::min(blockRows, height - y);
-        if (!stream.read(block.get(), rows * storedRow, error))
+        const size_t rows = height - y <= lastRows ? height - y : blockRows;
+        if (!stream.read(block.get(), rows * storedRow, y + rows == height, error))
             return false;
         for (size_t r = 0; r < rows; ++r, ++y) {
             const uint8_t* src = block.get() + r * storedRow;

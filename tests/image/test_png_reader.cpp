@@ -133,6 +133,35 @@ void expectSamePicture(const Image& a, const Image& b) {
     EXPECT_TRUE(a.pixels == b.pixels);
 }
 
+// Bits for a hand-made deflate stream, least significant first as deflate packs them.
+struct BitWriter {
+    std::vector<uint8_t> bytes;
+    int used = 8;
+    void put(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (used == 8)
+                bytes.push_back(0), used = 0;
+            bytes.back() |= static_cast<uint8_t>(((value >> i) & 1) << used++);
+        }
+    }
+    void align() { used = 8; }
+    void bytesAligned(const std::vector<uint8_t>& data) {
+        align();
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+    // Huffman codes go most significant bit first.
+    void code(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i)
+            put(value >> i, 1);
+    }
+};
+
+std::vector<uint8_t> zlibWrapped(std::vector<uint8_t> deflate) {
+    deflate.insert(deflate.begin(), {0x78, 0x01});
+    deflate.insert(deflate.end(), {0, 0, 0, 0});
+    return deflate;
+}
+
 } // namespace
 
 TEST(PngReaderTest, ReadsEveryFilterAndLayoutAsLibspngDoes) {
@@ -268,6 +297,19 @@ TEST(PngReaderTest, DecidesTheOpenCasesAsLibspng) {
         bytes.insert(bytes.end(), more.begin(), more.end());
         return bytes;
     };
+    // the rows as one stored block, then `extra` more bytes, then a block of the reserved type
+    auto faultAfter = [&](size_t extra) {
+        std::vector<uint8_t> stored = rows;
+        stored.resize(rows.size() + extra, 7);
+        const auto length = static_cast<uint16_t>(stored.size());
+        BitWriter bits;
+        bits.put(0, 3);
+        bits.bytesAligned({static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                           static_cast<uint8_t>(~length), static_cast<uint8_t>(~length >> 8)});
+        bits.bytesAligned(stored);
+        bits.put(1, 1), bits.put(3, 2);
+        return withStream(file, zlibWrapped(bits.bytes));
+    };
     auto badChecksum = stream;
     badChecksum.back() ^= 0x40;
     struct Case {
@@ -283,7 +325,9 @@ TEST(PngReaderTest, DecidesTheOpenCasesAsLibspng) {
         {"old private index", withChunk(file, 1, "bvIX", {1, 2, 3, 4}), true},
         {"ancillary chunk after the pixels", withChunk(file, 2, "tIME", {7, 0, 1, 1, 0, 0, 0}),
          true},
+        {"fault in the data past the rows", faultAfter(50), true},
         {"checksum mismatch", withStream(file, badChecksum), false},
+        {"fault right after the rows", faultAfter(0), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,34 +343,6 @@ TEST(PngReaderTest, DecidesTheOpenCasesAsLibspng) {
             EXPECT_TRUE(ours.empty() && ours.pixels.empty());
     }
 }
-
-namespace {
-
-// Bits for a hand-made deflate stream, least significant first as deflate packs them.
-struct BitWriter {
-    std::vector<uint8_t> bytes;
-    int used = 8;
-    void put(uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) {
-            if (used == 8)
-                bytes.push_back(0), used = 0;
-            bytes.back() |= static_cast<uint8_t>(((value >> i) & 1) << used++);
-        }
-    }
-    // Huffman codes go most significant bit first.
-    void code(uint32_t value, int count) {
-        for (int i = count - 1; i >= 0; --i)
-            put(value >> i, 1);
-    }
-};
-
-std::vector<uint8_t> zlibWrapped(std::vector<uint8_t> deflate) {
-    deflate.insert(deflate.begin(), {0x78, 0x01});
-    deflate.insert(deflate.end(), {0, 0, 0, 0});
-    return deflate;
-}
-
-} // namespace
 
 TEST(PngReaderTest, RefusesDamagedFilesWithTheReason) {
     const int w = 10, h = 6;
