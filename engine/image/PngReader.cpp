@@ -143,8 +143,7 @@ public:
     // Fills `size` bytes at `out`; false with `error` when the data is bad or ends first. The
     // inflater decodes a little ahead of what it hands out, so it may report a fault that lies
     // past the rows asked for: within the rows when more come after these (the caller keeps the
-    // last block longer than that look-ahead), ignored after the last row unless it lies right
-    // there (a wrong checksum just after the rows, say).
+    // last block longer than that look-ahead), else past the last row (see pastRows).
     bool read(uint8_t* out, size_t size, bool lastRows, std::string& error) {
         state_->next_out = out;
         state_->avail_out = static_cast<uint32_t>(size);
@@ -157,8 +156,7 @@ public:
             const bool lastBits = !haveInput();
             const uint32_t outBefore = state_->avail_out;
             if (!step(error)) {
-                const bool decodedPast = state_->tmp_out_valid > state_->tmp_out_processed;
-                faultPastRows_ = lastRows && state_->avail_out == 0 && decodedPast;
+                faultPastRows_ = lastRows && state_->avail_out == 0 && ignoredPastRows();
                 if (faultPastRows_)
                     error.clear();
                 return faultPastRows_;
@@ -172,7 +170,6 @@ public:
     }
 
     // After the last row: reads on to the stream's checksum when nothing else comes before it.
-    // Data past the rows is ignored, as other readers do, and so is any fault in it.
     bool finish(std::string& error) {
         uint8_t scratch[64];
         while (!faultPastRows_ && !finished() && haveInput()) {
@@ -181,17 +178,28 @@ public:
             std::string fault;
             const bool stepped = step(fault);
             if (state_->avail_out != sizeof scratch)
-                return true;
-            if (!stepped) {
+                return true; // more data than the rows need, which readers ignore
+            if (!stepped && !ignoredPastRows()) {
                 error = std::move(fault);
                 return false;
             }
+            if (!stepped)
+                return true;
         }
         return true;
     }
 
 private:
     bool finished() const { return state_->block_state == ISAL_BLOCK_FINISH; }
+
+    // Whether zlib, and so libspng, would pass over the fault just met after the last row: it
+    // stops at the first symbol past the rows that makes output (data past the rows is ignored,
+    // as every reader does), so it never sees a bad copy distance there, but it still reads
+    // block headers, codes that are not symbols and the checksum that come first.
+    bool ignoredPastRows() const {
+        const bool decodedPast = state_->tmp_out_valid > state_->tmp_out_processed;
+        return decodedPast || lastCode_ == ISAL_INVALID_LOOKBACK;
+    }
 
     bool haveInput() {
         while (state_->avail_in == 0 && next_ < idats_.size()) {
@@ -206,7 +214,7 @@ private:
     // of the stream or at a fault; a call that does none of these is a fault too.
     bool step(std::string& error) {
         const uint32_t inBefore = state_->avail_in, outBefore = state_->avail_out;
-        const int code = isal_inflate(state_.get());
+        const int code = lastCode_ = isal_inflate(state_.get());
         if (code < 0 || code == ISAL_NEED_DICT) {
             error = std::string("corrupt PNG data (") + inflateFault(code) +
                     " in the compressed pixels)";
@@ -223,6 +231,7 @@ private:
     const std::vector<Span>& idats_;
     size_t next_ = 0;
     bool faultPastRows_ = false;
+    int lastCode_ = ISAL_DECOMP_OK;
     std::unique_ptr<inflate_state> state_;
 };
 

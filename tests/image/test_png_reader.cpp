@@ -298,7 +298,8 @@ TEST(PngReaderTest, DecidesTheOpenCasesAsLibspng) {
         return bytes;
     };
     // the rows as one stored block, then `extra` more bytes, then a block of the reserved type
-    auto faultAfter = [&](size_t extra) {
+    // (or a copy from before the start)
+    auto faultAfter = [&](size_t extra, bool farCopy = false) {
         std::vector<uint8_t> stored = rows;
         stored.resize(rows.size() + extra, 7);
         const auto length = static_cast<uint16_t>(stored.size());
@@ -307,7 +308,11 @@ TEST(PngReaderTest, DecidesTheOpenCasesAsLibspng) {
         bits.bytesAligned({static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                            static_cast<uint8_t>(~length), static_cast<uint8_t>(~length >> 8)});
         bits.bytesAligned(stored);
-        bits.put(1, 1), bits.put(3, 2);
+        if (farCopy) // fixed codes: a copy of 3 from 300 bytes back, then the end of the block
+            bits.put(1, 1), bits.put(1, 2), bits.code(1, 7), bits.code(16, 5), bits.put(43, 7),
+                bits.code(0, 7);
+        else
+            bits.put(1, 1), bits.put(3, 2);
         return withStream(file, zlibWrapped(bits.bytes));
     };
     auto badChecksum = stream;
@@ -327,7 +332,9 @@ TEST(PngReaderTest, DecidesTheOpenCasesAsLibspng) {
          true},
         {"fault in the data past the rows", faultAfter(50), true},
         {"checksum mismatch", withStream(file, badChecksum), false},
-        {"fault right after the rows", faultAfter(0), false},
+        {"block of a reserved type right after the rows", faultAfter(0), false},
+        // zlib stops at the first symbol past the rows that would make output
+        {"copy from before the start right after the rows", faultAfter(0, true), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
