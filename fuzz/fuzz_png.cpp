@@ -1,7 +1,8 @@
 // PNG decoding: any bytes decode to a picture that describes its buffer and encodes again, or
 // are refused. Our reader is held to libspng's results: a file both decode gives the same
-// pixels, and a file libspng decodes is not refused by ours. (Ours may decode what libspng
-// refuses: it skips ancillary chunks that libspng reads and checks.) Each input runs as it is and
+// pixels, and a file libspng decodes is not refused by ours unless for a fault after the last
+// row, which libspng may not read. (Ours may decode what libspng refuses: it skips ancillary
+// chunks that libspng reads and checks.) Each input runs as it is and
 // with its chunk CRCs mended.
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,9 @@ void checkFile(const uint8_t* data, size_t size) {
     if (read != bv::detail::PngRead::NotHandled) {
         const bool referenceDecoded =
             bv::detail::decodePngSpng(data, size, reference, referenceError);
-        if (read == bv::detail::PngRead::Refused && referenceDecoded)
+        // libspng reads no further than the IDAT chunk that holds the last row
+        const bool pastRows = error.find("after the last row") != std::string::npos;
+        if (read == bv::detail::PngRead::Refused && referenceDecoded && !pastRows)
             std::abort();
         if (read == bv::detail::PngRead::Decoded && referenceDecoded &&
             (ours.width != reference.width || ours.height != reference.height ||

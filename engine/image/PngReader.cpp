@@ -143,7 +143,7 @@ public:
     // Fills `size` bytes at `out`; false with `error` when the data is bad or ends first. The
     // inflater decodes a little ahead of what it hands out, so it may report a fault that lies
     // past the rows asked for: within the rows when more come after these (the caller keeps the
-    // last block longer than that look-ahead), else past the last row (see pastRows).
+    // last block longer than that look-ahead), else past the last row (see passOverPastRows).
     bool read(uint8_t* out, size_t size, bool lastRows, std::string& error) {
         state_->next_out = out;
         state_->avail_out = static_cast<uint32_t>(size);
@@ -156,10 +156,9 @@ public:
             const bool lastBits = !haveInput();
             const uint32_t outBefore = state_->avail_out;
             if (!step(error)) {
-                faultPastRows_ = lastRows && state_->avail_out == 0 && ignoredPastRows();
-                if (faultPastRows_)
-                    error.clear();
-                return faultPastRows_;
+                if (lastRows && state_->avail_out == 0)
+                    return passOverPastRows(error);
+                return false;
             }
             if (lastBits && state_->avail_out == outBefore) {
                 error = "corrupt PNG data (the pixel data ends early)";
@@ -175,16 +174,13 @@ public:
         while (!faultPastRows_ && !finished() && haveInput()) {
             state_->next_out = scratch;
             state_->avail_out = sizeof scratch;
-            std::string fault;
-            const bool stepped = step(fault);
-            if (state_->avail_out != sizeof scratch)
+            const bool stepped = step(error);
+            if (state_->avail_out != sizeof scratch) {
+                error.clear();
                 return true; // more data than the rows need, which readers ignore
-            if (!stepped && !ignoredPastRows()) {
-                error = std::move(fault);
-                return false;
             }
             if (!stepped)
-                return true;
+                return passOverPastRows(error);
         }
         return true;
     }
@@ -192,13 +188,19 @@ public:
 private:
     bool finished() const { return state_->block_state == ISAL_BLOCK_FINISH; }
 
-    // Whether zlib, and so libspng, would pass over the fault just met after the last row: it
+    // Passes over the fault just met after the last row where zlib, and so libspng, would: it
     // stops at the first symbol past the rows that makes output (data past the rows is ignored,
     // as every reader does), so it never sees a bad copy distance there, but it still reads
     // block headers, codes that are not symbols and the checksum that come first.
-    bool ignoredPastRows() const {
+    // Otherwise the file is refused, saying so (libspng reads no further than the IDAT chunk
+    // that holds the last row, so it may not see such a fault at all).
+    bool passOverPastRows(std::string& error) {
         const bool decodedPast = state_->tmp_out_valid > state_->tmp_out_processed;
-        return decodedPast || lastCode_ == ISAL_INVALID_LOOKBACK;
+        faultPastRows_ = decodedPast || lastCode_ == ISAL_INVALID_LOOKBACK;
+        error = faultPastRows_ ? std::string()
+                               : std::string("corrupt PNG data (") + inflateFault(lastCode_) +
+                                     " after the last row)";
+        return faultPastRows_;
     }
 
     bool haveInput() {
