@@ -13,8 +13,16 @@ namespace bv {
 namespace {
 
 // pixel-center-correct scaling between two samplings of the same page
-cv::Matx33d scaling(double s) {
-    return cv::Matx33d(s, 0, 0.5 * s - 0.5, 0, s, 0.5 * s - 0.5, 0, 0, 1);
+cv::Matx33d scaling(double sx, double sy) {
+    return cv::Matx33d(sx, 0, 0.5 * sx - 0.5, 0, sy, 0.5 * sy - 0.5, 0, 0, 1);
+}
+
+// From a sampling of the page (the reference picture or a level of its pyramid) to the page's
+// own pixels, axis by axis: the sampling's height is a rounded share of the page's, so its
+// vertical step is not quite the horizontal one (a whole page pixel at the bottom edge, which a
+// steep view turns into a visible shift of the far corners)
+cv::Matx33d toPageOf(const cv::Mat& sampling, cv::Size page) {
+    return scaling(double(page.width) / sampling.cols, double(page.height) / sampling.rows);
 }
 
 } // namespace
@@ -49,8 +57,7 @@ PageAligner::PageAligner(const PageTarget& target, AlignSettings settings)
     std::vector<cv::Point2f> corners;
     cv::goodFeaturesToTrack(lines, corners, settings_.points * 3, 0.01, reference.cols / 40.0, mask,
                             5);
-    const double toPage = double(pageSize_.width) / reference.cols;
-    const cv::Matx33d s = scaling(toPage);
+    const cv::Matx33d s = toPageOf(reference, pageSize_);
     for (const auto& c : corners)
         pagePoints_.push_back(project(s, c));
 }
@@ -103,7 +110,7 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
     const cv::Mat& reference = pyramid_[size_t(level)];
 
     const cv::Matx33d toArea = toWork * homography;
-    const cv::Matx33d referenceToArea = toArea * scaling(double(pageSize_.width) / reference.cols);
+    const cv::Matx33d referenceToArea = toArea * toPageOf(reference, pageSize_);
     cv::Mat drawn;
     cv::warpPerspective(reference, drawn, referenceToArea, workSize, cv::INTER_LINEAR,
                         cv::BORDER_CONSTANT, cv::Scalar(255));

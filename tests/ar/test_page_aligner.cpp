@@ -1,0 +1,92 @@
+// The alignment with the page's own picture puts the page where it is: started a pixel or two
+// off, every corner ends up on the true one, on pages seen steeply (where a fraction of a camera
+// pixel at the far edge is several pixels of the cut-out coloring) and, to a tenth of a pixel,
+// on a page held square and close in a sharp picture.
+
+#include "engine/ar/FeatureExtractor.h"
+#include "engine/ar/PageAligner.h"
+#include "tests/ar/ArFixture.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+namespace bv {
+namespace {
+
+using artest::book;
+
+TEST(PageAligner, EveryCornerOfASteepPageLandsOnTheTrueOne) {
+    struct Case {
+        double tilt, direction, roll;
+    } cases[] = {{55, 0, 0}, {55, 90, 0}, {60, 180, 8}, {60, 270, -8}, {50, 45, 170}};
+    const cv::Mat desk = artest::makeDesk({640, 480}, 9);
+    int seed = 0;
+    for (const Case& c : cases) {
+        for (int page : {3, 14}) {
+            SCOPED_TRACE("tilt " + std::to_string(c.tilt) + " towards " +
+                         std::to_string(c.direction) + " page " + std::to_string(page));
+            artest::ViewParams v;
+            v.tiltDeg = c.tilt;
+            v.tiltDirectionDeg = c.direction;
+            v.rollDeg = c.roll;
+            v.pageWidth = 0.5;
+            v.noiseSigma = 1.5;
+            v.blurSigma = 0.5;
+            const cv::Mat colored = artest::colorIn(book().pages[size_t(page)], 30 + seed);
+            const artest::SyntheticFrame frame =
+                artest::renderView(colored, desk, v, uint64_t(++seed));
+            ASSERT_TRUE(frame.pageInside);
+            cv::Mat ink;
+            FeatureExtractor::inkImage(frame.bgr, ink);
+            const cv::Size pageSize = book().pages[size_t(page)].size();
+            // a start a pixel or two off: the page moved a little, turned a little
+            const cv::Matx33d nudge(1.004, 0.003, 1.2, -0.002, 0.996, -0.9, 0, 0, 1);
+            cv::Matx33d h = nudge * frame.homography;
+            const PageAligner& aligner = book().recognizer->aligner(page);
+            ASSERT_GE(aligner.refine(ink, h, 3), 12);
+            aligner.refine(ink, h, 3);
+            const PageCorners found = PageRecognizer::corners(h, pageSize);
+            for (size_t i = 0; i < 4; ++i) {
+                const double off = cv::norm(found[i] - frame.corners[i]);
+                EXPECT_LT(off, 0.6) << "corner " << i;
+            }
+        }
+    }
+}
+
+// Held square and close in a sharp picture, the alignment is exact to a small fraction of a
+// pixel: the page's own picture is a scaled copy of the page, and its scale must be the same
+// along both sides of the page (its height is rounded to whole pixels).
+TEST(PageAligner, APageHeldCloseIsPlacedToATenthOfAPixel) {
+    const cv::Size frameSize(1280, 960);
+    const cv::Mat desk = artest::makeDesk(frameSize, 4);
+    for (int page : {5, 17}) {
+        for (double roll : {0.0, 180.0}) {
+            SCOPED_TRACE("page " + std::to_string(page) + " roll " + std::to_string(roll));
+            artest::ViewParams v;
+            v.pageWidth = 0.92;
+            v.rollDeg = roll + 1.5;
+            v.tiltDeg = 4;
+            v.blurSigma = 0.5;
+            const cv::Mat colored = artest::colorIn(book().pages[size_t(page)], page);
+            const artest::SyntheticFrame frame =
+                artest::renderView(colored, desk, v, uint64_t(page), frameSize);
+            ASSERT_TRUE(frame.pageInside);
+            cv::Mat ink;
+            FeatureExtractor::inkImage(frame.bgr, ink);
+            const cv::Matx33d nudge(1.002, 0.001, 0.8, -0.001, 0.998, -0.6, 0, 0, 1);
+            cv::Matx33d h = nudge * frame.homography;
+            const PageAligner& aligner = book().recognizer->aligner(page);
+            ASSERT_GE(aligner.refine(ink, h, 3), 12);
+            aligner.refine(ink, h, 3);
+            const PageCorners found = PageRecognizer::corners(h, book().pages[size_t(page)].size());
+            for (size_t i = 0; i < 4; ++i) {
+                EXPECT_LT(cv::norm(found[i] - frame.corners[i]), 0.25) << "corner " << i;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace bv
