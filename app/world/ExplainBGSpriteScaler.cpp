@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UIRect.h"
 
@@ -13,7 +14,11 @@ void ExplainBGSpriteScaler::update() {
     bv::Label* label = parent ? parent->gameObject().getComponent<bv::Label>() : nullptr;
     if (!rect || !label)
         return;
-    rect->setWidth(label->printedSize().x + 5);
+    const float printed = label->printedSize().x;
+    rect->setWidth(printed + 5);
+    // an empty caption has nothing to stand behind: its background would show as a thin bar
+    if (auto* background = getComponent<bv::Graphic>())
+        background->setEnabled(printed > 0);
 }
 
 } // namespace brimvale

@@ -7,6 +7,7 @@
 #include "app/world/ManageFight.h"
 #include "engine/book/Book.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/HitArea.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextMesh.h"
@@ -160,6 +161,17 @@ TEST_F(Interface, CaptionBackgroundsFollowTheirTexts) {
     auto* back = name->transform().find("Background")->gameObject().getComponent<bv::UIRect>();
     EXPECT_FLOAT_EQ(back->size.x, name->getComponent<bv::Label>()->printedSize().x + 5);
     EXPECT_GT(back->size.x, 5);
+    auto* backImage = back->gameObject().getComponent<bv::Graphic>();
+    ASSERT_TRUE(backImage);
+    EXPECT_TRUE(backImage->enabled());
+    // an empty caption (no caption language) draws no background, not a thin bar
+    brimvale::PublicValue::SetMultiText(0);
+    name->getComponent<bv::Label>()->text.clear();
+    world->step();
+    EXPECT_FALSE(backImage->enabled());
+    brimvale::PublicValue::SetMultiText(2);
+    world->step();
+    EXPECT_TRUE(backImage->enabled()) << "back with the text";
 }
 
 TEST_F(Interface, TheExitsGoThroughTheLoadingScene) {
