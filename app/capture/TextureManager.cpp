@@ -81,6 +81,18 @@ bv::Routine TextureManager::WaitStart() {
         maxTextureSize);
     // and what only those pages held
     bv::Resources::unloadUnused();
+    // the pages still shown are read now, in the frame the loading screen hides, rather than
+    // when the book first opens
+    auto prepare = [](const std::shared_ptr<bv::Texture>& t) {
+        if (auto* picture = dynamic_cast<bv::Texture2D*>(t.get()))
+            picture->prepare();
+    };
+    for (const auto& m : materials)
+        if (m)
+            prepare(m->mainTexture);
+    for (bv::Book* book : {Grassbook, Meatbook})
+        for (int p = 1; book && p <= book->leafCount(); ++p)
+            prepare(book->pageTexture(p));
 }
 
 } // namespace brimvale

@@ -4,7 +4,8 @@
 // its page in one of the two books (plant-eaters 0-9 on pages 1-10 of Grassbook, meat-eaters
 // 10-19 on pages 1-10 of Meatbook). All files are decoded in that one frame, in parallel; a
 // missing or unreadable file skips that dinosaur only. An uncolored page a coloring replaces is
-// let go at once, and dropped from the resource cache when nothing else shows it.
+// let go at once, and dropped from the resource cache when nothing else shows it; the pages
+// still shown then are read (a deferred picture waits for this or its first draw).
 
 #include <cstdint>
 #include <memory>

@@ -55,18 +55,48 @@ void* sdlProc(const char* name) {
 
 class EglContext final : public GlContext {
 public:
-    EglContext(EGLDisplay d, EGLContext c) : display_(d), context_(c) { contextCreated(); }
+    EglContext(EGLDisplay d, EGLContext c) : display_(d), context_(c) {
+        const char* exts = eglQueryString(d, EGL_EXTENSIONS);
+        if (exts && std::strstr(exts, "EGL_KHR_fence_sync")) {
+            createSync_ =
+                reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+            waitSync_ = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(
+                eglGetProcAddress("eglClientWaitSyncKHR"));
+            destroySync_ =
+                reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        }
+        contextCreated();
+    }
     ~EglContext() override {
+        if (previousFrame_ != EGL_NO_SYNC_KHR)
+            destroySync_(display_, previousFrame_);
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
         contextDestroyed();
     }
     bool drawableSize(int&, int&) const override { return false; }
-    void present(unsigned, int, int) override { gl::Flush(); }
+    // A window's swap holds the program back once a frame or two wait to be shown; offscreen
+    // nothing does, and a software rasterizer would take frame after frame into its queue, each
+    // with its own copy of the frame's draws. So a frame is let go once the one before it is
+    // drawn, as a swap chain would.
+    void present(unsigned, int, int) override {
+        gl::Flush();
+        if (!createSync_ || !waitSync_ || !destroySync_)
+            return;
+        if (previousFrame_ != EGL_NO_SYNC_KHR) {
+            waitSync_(display_, previousFrame_, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+            destroySync_(display_, previousFrame_);
+        }
+        previousFrame_ = createSync_(display_, EGL_SYNC_FENCE_KHR, nullptr);
+    }
 
 private:
     EGLDisplay display_;
     EGLContext context_;
+    PFNEGLCREATESYNCKHRPROC createSync_ = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC waitSync_ = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroySync_ = nullptr;
+    EGLSyncKHR previousFrame_ = EGL_NO_SYNC_KHR;
 };
 
 class SdlContext final : public GlContext {

@@ -133,6 +133,7 @@ void RenderSystem::render() {
 void RenderSystem::renderFrame() {
     if (!context_)
         return;
+    Texture2D::prepareDrawn();
     int w = width_, h = height_;
     if (context_->drawableSize(w, h) && w > 0 && h > 0 && (w != width_ || h != height_))
         makeScreenTarget(w, h);

@@ -1,6 +1,7 @@
 #include "engine/render/RenderTypes.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/image/ImageCodec.h"
 #include "engine/model/GlbFile.h"
 #include "engine/render/AmbientLight.h"
 #include "engine/render/Camera.h"
@@ -37,53 +39,69 @@ bool readJson(const std::string& file, nlohmann::json& out) {
     return !out.is_discarded() && out.is_object();
 }
 
-// A picture file, or a ".tex.json" naming another texture's picture and the largest side to
-// keep of it: {"source": "../Pages/05_Triceratops", "maxSize": 1024}. The smaller copy is a
-// resource of its own, so the full-size picture stays as it is for the scenes that show it large.
+// A ".tex.json" names another texture's picture and the largest side to keep of it:
+// {"source": "../Pages/05_Triceratops", "maxSize": 1024}. The smaller copy is a resource of its
+// own, so the picture stays full size for the scenes that show it large; and it is read only
+// when first drawn or prepared, so a copy that is replaced before it is shown costs nothing.
+std::shared_ptr<Texture2D> loadSmallerCopy(const std::string& path, const std::string& desc) {
+    nlohmann::json j;
+    const nlohmann::json* source = nullptr;
+    const nlohmann::json* size = nullptr;
+    if (readJson(desc, j)) {
+        source = j.contains("source") && j["source"].is_string() ? &j["source"] : nullptr;
+        size = j.contains("maxSize") && j["maxSize"].is_number_integer() ? &j["maxSize"] : nullptr;
+    }
+    if (!source || !size || size->get<int>() < 1) {
+        Log::info("Texture \"" + path +
+                  "\": the .tex.json needs \"source\" (a texture path) and \"maxSize\" (pixels, "
+                  "1 or more)");
+        return nullptr;
+    }
+    const int maxSide = size->get<int>();
+    const std::string sourcePath = source->get<std::string>();
+    std::string file = Resources::findFile(sourcePath, {".png", ".jpg", ".jpeg"});
+    // the size comes from the file's header; the pixels wait
+    std::vector<uint8_t> head(64 << 10);
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    int width = 0, height = 0;
+    if (file.empty() ||
+        !peekImageSize(head.data(), static_cast<size_t>(in.gcount()), width, height)) {
+        Log::info("Texture \"" + path + "\": its source \"" + sourcePath +
+                  "\" is not a picture that can be read");
+        return nullptr;
+    }
+    Texture2D::fittedSize(width, height, maxSide);
+    auto tex = std::make_shared<Texture2D>(1, 1);
+    tex->name = path;
+    tex->deferLoad(width, height, [file, maxSide](Texture2D& t) {
+        std::vector<uint8_t> bytes;
+        if (!readFile(file, bytes) || !t.loadImage(bytes, false))
+            return false;
+        t.shrinkToFit(maxSide);
+        // every level made here and given to the driver at once: its storage is laid out once
+        t.buildMipmaps();
+        t.apply(true, true);
+        return true;
+    });
+    return tex;
+}
+
+// A picture file, or a smaller copy of one (loadSmallerCopy).
 std::shared_ptr<Texture2D> loadTexture2D(const std::string& path) {
     std::string file = Resources::findFile(path, {".png", ".jpg", ".jpeg"});
-    int maxSide = 0;
     if (file.empty()) {
-        if (std::string desc = Resources::findFile(path, {".tex.json"}); !desc.empty()) {
-            nlohmann::json j;
-            const nlohmann::json* source = nullptr;
-            const nlohmann::json* size = nullptr;
-            if (readJson(desc, j)) {
-                source = j.contains("source") && j["source"].is_string() ? &j["source"] : nullptr;
-                size = j.contains("maxSize") && j["maxSize"].is_number_integer() ? &j["maxSize"]
-                                                                                 : nullptr;
-            }
-            if (!source || !size || size->get<int>() < 1) {
-                Log::info("Texture \"" + path +
-                          "\": the .tex.json needs \"source\" (a texture path) and \"maxSize\" "
-                          "(pixels, 1 or more)");
-                return nullptr;
-            }
-            maxSide = size->get<int>();
-            file = Resources::findFile(source->get<std::string>(), {".png", ".jpg", ".jpeg"});
-            if (file.empty()) {
-                Log::info("Texture \"" + path + "\": its source \"" + source->get<std::string>() +
-                          "\" not found");
-                return nullptr;
-            }
-        }
-    }
-    if (file.empty()) {
+        if (std::string desc = Resources::findFile(path, {".tex.json"}); !desc.empty())
+            return loadSmallerCopy(path, desc);
         Log::info("Texture \"" + path + "\" not found");
         return nullptr;
     }
     std::vector<uint8_t> bytes;
     auto tex = std::make_shared<Texture2D>(1, 1);
     tex->name = path;
-    if (!readFile(file, bytes) || !tex->loadImage(bytes, maxSide == 0)) {
+    if (!readFile(file, bytes) || !tex->loadImage(bytes, true)) {
         Log::info("Texture \"" + path + "\" could not be read");
         return nullptr;
-    }
-    if (maxSide > 0) {
-        tex->shrinkToFit(maxSide);
-        // every level made here and given to the driver at once: its storage is laid out once
-        tex->buildMipmaps();
-        tex->apply(true, true);
     }
     return tex;
 }

@@ -122,7 +122,22 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps)
         reinitialize(1, 1, format, mipmaps);
 }
 
-Texture2D::~Texture2D() = default;
+namespace {
+// deferred textures drawn white, to be read before the next frame (main thread only)
+std::vector<Texture2D*>& drawnDeferred() {
+    static std::vector<Texture2D*> list;
+    return list;
+}
+void forgetDrawn(Texture2D* t) {
+    auto& list = drawnDeferred();
+    list.erase(std::remove(list.begin(), list.end(), t), list.end());
+}
+} // namespace
+
+Texture2D::~Texture2D() {
+    if (drawnDeferred_)
+        forgetDrawn(this);
+}
 
 int Texture2D::bytesPerPixel(TextureFormat format) {
     switch (format) {
@@ -159,6 +174,7 @@ bool Texture2D::reinitialize(int width, int height, TextureFormat format, bool m
     mipmaps_ = mipmaps;
     pixels_.assign(static_cast<size_t>(width) * height * bytesPerPixel(format), 0);
     dropCpuMipmaps();
+    deferred_ = nullptr;
     readable_ = true;
     releaseAfterUpload_ = false;
     contentDirty_ = mipmapsDirty_ = true;
@@ -317,6 +333,53 @@ bool Texture2D::buildMipmaps() {
     return true;
 }
 
+void Texture2D::deferLoad(int width, int height, std::function<bool(Texture2D&)> load) {
+    if (!sizeOk(width, height))
+        width = height = 1;
+    width_ = width;
+    height_ = height;
+    std::vector<uint8_t>().swap(pixels_);
+    dropCpuMipmaps();
+    readable_ = false;
+    releaseAfterUpload_ = false;
+    contentDirty_ = mipmapsDirty_ = true;
+    deferred_ = std::move(load);
+}
+
+bool Texture2D::prepare() {
+    if (drawnDeferred_) {
+        drawnDeferred_ = false;
+        forgetDrawn(this);
+    }
+    if (!deferred_)
+        return true;
+    // taken first: the load replaces this texture's contents and must run only once
+    auto load = std::move(deferred_);
+    deferred_ = nullptr;
+    if (load(*this))
+        return true;
+    Log::info(label(name) + ": its picture could not be read; it shows white");
+    return false;
+}
+
+void Texture2D::prepareDrawn() {
+    if (drawnDeferred().empty())
+        return;
+    std::vector<Texture2D*> drawn;
+    drawn.swap(drawnDeferred());
+    for (Texture2D* t : drawn)
+        t->drawnDeferred_ = false;
+    for (Texture2D* t : drawn)
+        t->prepare();
+}
+
+void Texture2D::fittedSize(int& width, int& height, int maxSide) {
+    while (maxSide >= 1 && (width > maxSide || height > maxSide)) {
+        width = levelSide(width, 1);
+        height = levelSide(height, 1);
+    }
+}
+
 bool Texture2D::shrinkToFit(int maxSide) {
     if (!readable_ || maxSide < 1)
         return false;
@@ -456,6 +519,11 @@ void Texture2D::trimFreedMemory() {
 unsigned Texture2D::gpuHandle() {
     if (!GlContext::alive())
         return 0;
+    if (deferred_ && !drawnDeferred_) {
+        // read before the next frame, unless it is replaced or gone by then
+        drawnDeferred_ = true;
+        drawnDeferred().push_back(this);
+    }
     if (contentDirty_ || !gpuCurrent()) {
         upload();
     } else if (samplerDirty_) {
@@ -576,6 +644,7 @@ bool Texture2D::fromImage(Image&& image) {
     format_ = image.channels == 4 ? TextureFormat::RGBA8 : TextureFormat::RGB8;
     pixels_ = std::move(image.pixels);
     dropCpuMipmaps();
+    deferred_ = nullptr;
     flipRows(pixels_.data(), static_cast<size_t>(width_) * image.channels, height_);
     readable_ = true;
     releaseAfterUpload_ = false;

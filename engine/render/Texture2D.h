@@ -11,6 +11,7 @@
 // pixel accessors fail with a log line and only drawing is possible.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -73,6 +74,22 @@ public:
     bool hasCpuMipmaps() const { return mipBytes_ != 0; }
     // The CPU copy of one level (0: the pixels), bottom row first; empty when not held.
     std::span<const uint8_t> cpuLevel(int level) const;
+
+    // A picture read only once it is wanted: prepare(), or the frame after its first draw (that
+    // draw shows it white). Until then the texture has its size but no pixels and is not
+    // readable; `load` fills it (loadImage, apply...) and returns false to leave it white. For a
+    // picture a scene names but may replace before it is ever shown, as a dinosaur's uncolored
+    // page the frame before its coloring comes. Main thread only.
+    void deferLoad(int width, int height, std::function<bool(Texture2D&)> load);
+    bool isDeferred() const { return static_cast<bool>(deferred_); }
+    // Runs a deferred load now; true when there was none left to run or it succeeded.
+    bool prepare();
+    // Prepares every deferred texture drawn since the last call and still alive; the renderer
+    // calls it before each frame.
+    static void prepareDrawn();
+
+    // The size shrinkToFit(maxSide) gives a picture of width x height.
+    static void fittedSize(int& width, int& height, int maxSide);
 
     // Halves the pixels (each the mean of a 2 x 2 block, as the first mipmap level is made)
     // until neither side is above `maxSide`: a picture drawn a few hundred pixels wide needs
@@ -141,7 +158,9 @@ private:
     int gpuWidth_ = 0, gpuHeight_ = 0;
     TextureFormat gpuFormat_ = TextureFormat::RGBA8;
     std::vector<uint8_t> pixels_;
-    std::unique_ptr<uint8_t[]> mipChain_; // levels 1.. one after another, bottom row first
+    std::unique_ptr<uint8_t[]> mipChain_;      // levels 1.. one after another, bottom row first
+    std::function<bool(Texture2D&)> deferred_; // the pixels still to read (deferLoad)
+    bool drawnDeferred_ = false;               // drawn white, waiting for prepareDrawn()
     size_t mipBytes_ = 0;
 };
 

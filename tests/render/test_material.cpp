@@ -151,6 +151,10 @@ TEST_F(RenderResources, SmallerCopyOfAPictureIsAResourceOfItsOwn) {
     write("Tex/SmallPage.tex.json", R"({"source": "Tex/Page", "maxSize": 16})");
     auto small = Resources::load<Texture2D>("Tex/SmallPage");
     ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 10) << "its size from the file's header";
+    EXPECT_EQ(small->height(), 6);
+    EXPECT_TRUE(small->isDeferred()) << "read only once wanted";
+    ASSERT_TRUE(small->prepare());
     EXPECT_EQ(small->width(), 10);
     EXPECT_EQ(small->height(), 6);
     EXPECT_TRUE(small->hasMipmaps());

@@ -246,6 +246,56 @@ TEST_F(RenderTest, NotReadableTextureReleasesItsPixelsAndStillDraws) {
     EXPECT_EQ(at(frame(), 80, 60), (Rgb{0, 200, 0}));
 }
 
+TEST_F(RenderTest, DeferredPictureIsReadTheFrameAfterItsFirstDrawOrNeverWhenReplaced) {
+    addCamera();
+    int loads = 0;
+    auto deferred = [&loads](Color32 c) {
+        auto tex = std::make_shared<Texture2D>(1, 1);
+        tex->deferLoad(64, 32, [&loads, c](Texture2D& t) {
+            ++loads;
+            t.reinitialize(64, 32, TextureFormat::RGBA8, true);
+            t.setPixels32(std::vector<Color32>(64 * 32, c));
+            t.apply(true, true);
+            return true;
+        });
+        return tex;
+    };
+    auto green = deferred({0, 200, 0, 255});
+    EXPECT_EQ(green->width(), 64) << "the size before the pixels";
+    EXPECT_FALSE(green->isReadable());
+    EXPECT_EQ(green->cpuBytes(), 0u);
+    auto m = Material::create("Unlit/Texture");
+    m->mainTexture = green;
+    addObject("Quad", Mesh::quad(), m);
+    EXPECT_EQ(at(frame(), 80, 60), (Rgb{255, 255, 255})) << "white on its first frame";
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(at(frame(), 80, 60), (Rgb{0, 200, 0})) << "read before the next";
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(green->isDeferred());
+
+    // drawn once, then replaced and gone before the next frame: never read
+    auto red = deferred({200, 0, 0, 255});
+    m->mainTexture = red;
+    frame();
+    m->mainTexture = green;
+    red.reset();
+    EXPECT_EQ(at(frame(), 80, 60), (Rgb{0, 200, 0}));
+    EXPECT_EQ(loads, 1);
+
+    // prepared at once when asked, once; a failing read leaves it white with a line
+    auto blue = deferred({0, 0, 200, 255});
+    EXPECT_TRUE(blue->prepare());
+    EXPECT_TRUE(blue->prepare());
+    EXPECT_EQ(loads, 2);
+    auto broken = std::make_shared<Texture2D>(1, 1);
+    broken->deferLoad(8, 8, [](Texture2D&) { return false; });
+    LogCapture log;
+    EXPECT_FALSE(broken->prepare());
+    EXPECT_FALSE(log.lines().empty());
+    m->mainTexture = broken;
+    EXPECT_EQ(at(frame(), 80, 60), (Rgb{255, 255, 255}));
+}
+
 TEST_F(RenderTest, TextureOffsetAndScaleMoveTheMainTexture) {
     addCamera();
     // left half red, right half blue
