@@ -9,13 +9,18 @@
 // truth, "wrong" the number of frames that reported another page, "ms" the median CPU time per
 // frame on one core.
 // A third table, "room", is a child's evening room and a cheap camera: each condition alone, then
-// all of them together, on pages held at 10 to 45 degrees, every frame on its own, with the
-// clean row of the same run to compare the time with. "ms" is the median, "mean" the mean.
+// all of them together, on pages held at 10 to 45 degrees, every frame on its own. "ms" is the
+// median, "mean" the mean; each frame of a row is followed by the clean row's frame of the same
+// number, timed in the same stretch of time, and "clean" is the median of those, "xclean" the
+// ratio of the two medians. `--repeat N` times every frame N times and keeps the least.
+// `--misses 1` prints what the recognizer did on each frame it missed, `--set NAME=VALUE`
+// changes one of its settings (see setRecognizer below), for tuning.
 // A fourth, "video", follows pages held up by a shaking hand under a flickering lamp, three
 // seconds each (`--frames` videos): the share of frames placed within 5 px, the pages reported
 // found and lost (each loss is found again later or ends the video), the worst video.
 //   ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...]
 //               [--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR]
+//               [--misses 1] [--repeat N] [--set NAME=VALUE]...
 // The generated pages of the build's asset folder are used when present (or those in
 // BRIMVALE_PAGES_DIR), else procedural ones.
 
@@ -263,7 +268,26 @@ void everything(artest::RoomLook& r, cv::RNG& rng) {
     jpeg(r, rng);
 }
 
-std::string saveFolder; // --save: the first frames of each room row go there as PNG
+std::string saveFolder;  // --save: the first frames of each room row go there as PNG
+bool showMisses = false; // --misses: what the recognizer did on each room frame it missed
+int repeats = 1;         // --repeat: room frames are each timed this many times, the least kept
+
+// One line per missed room frame: the case, then how far each page the recognizer tried got.
+void printMiss(const char* row, int frame, int page, const artest::ViewParams& v,
+               const artest::RoomLook& r, const RecognizerStats& st) {
+    const std::vector<int>& first = st.matchesPerTarget[RecognizerSettings::FirstSearch];
+    const std::vector<int>& steep = st.matchesPerTarget[RecognizerSettings::SteepSearch];
+    std::printf("  miss %s #%d page %d tilt %.0f size %.2f light %.2f blur %.1f noise %.1f | "
+                "anisotropy %.2f keypoints %d coarse %d squeezed %d steep %d agreeing %d/%d |",
+                row, frame, page, v.tiltDeg, v.pageWidth, r.light, r.motionLength, r.noiseSigma,
+                st.anisotropy, st.keypoints, int(st.coarse), int(st.squeezed), int(st.steep),
+                size_t(page) < first.size() ? first[size_t(page)] : -1,
+                size_t(page) < steep.size() ? steep[size_t(page)] : -1);
+    for (const RecognizerStats::Attempt& a : st.attempts)
+        std::printf(" %s%d:s%d/i%d/c%.2f/%.2f", a.target == page ? "*" : "", a.target, a.stage,
+                    a.inliers, a.correlation, a.softCorrelation);
+    std::printf("\n");
+}
 
 void save(const cv::Mat& bgr, const std::string& name) {
     std::vector<uint8_t> bytes;
@@ -273,8 +297,8 @@ void save(const cv::Mat& bgr, const std::string& name) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-Tally roomRow(const Book& book, const Condition& c, int frames, int seed) {
-    cv::RNG rng{uint64_t(seed)};
+// The frames of one room row, with their truth.
+struct RoomFrames {
     struct Case {
         int page;
         cv::Mat picture;
@@ -284,9 +308,15 @@ Tally roomRow(const Book& book, const Condition& c, int frames, int seed) {
         artest::RoomLook room;
     };
     std::vector<Case> cases;
+    std::vector<artest::SyntheticFrame> pictures;
+};
+
+RoomFrames roomFrames(const Book& book, const Condition& c, int frames, int seed) {
+    cv::RNG rng{uint64_t(seed)};
+    RoomFrames row;
     for (int f = 0; f < frames; ++f) {
         const Draw d = draw(book, rng);
-        Case k{d.page, *d.picture, d.desk, d.noise, {}, {}};
+        RoomFrames::Case k{d.page, *d.picture, d.desk, d.noise, {}, {}};
         if (c.dark)
             k.picture = artest::colorInDark(book.pages[size_t(d.page)], seed * 977 + f);
         k.view = artest::randomView(rng, rng.uniform(10.0, 45.0), rng.uniform(0.5, 0.9),
@@ -302,31 +332,74 @@ Tally roomRow(const Book& book, const Condition& c, int frames, int seed) {
         }
         if (c.outside)
             artest::pushPartlyOut(k.view, rng, rng.uniform(0.65, 0.8), k.picture.size());
-        cases.push_back(std::move(k));
+        row.cases.push_back(std::move(k));
     }
-    std::vector<artest::SyntheticFrame> pictures(cases.size());
+    row.pictures.resize(row.cases.size());
     cv::setNumThreads(cv::getNumberOfCPUs());
     cv::parallel_for_(cv::Range(0, frames), [&](const cv::Range& r) {
         for (int f = r.start; f < r.end; ++f) {
-            const Case& k = cases[size_t(f)];
-            pictures[size_t(f)] = artest::renderRoom(
+            const RoomFrames::Case& k = row.cases[size_t(f)];
+            row.pictures[size_t(f)] = artest::renderRoom(
                 k.picture, artest::makeDesk({640, 480}, k.desk), k.view, k.room, k.noise);
         }
     });
     cv::setNumThreads(1);
     for (int f = 0; f < std::min(frames, 3); ++f)
-        save(pictures[size_t(f)].bgr, std::string(c.name) + "-" + std::to_string(f));
-    Tally t;
-    for (int f = 0; f < frames; ++f) {
+        save(row.pictures[size_t(f)].bgr, std::string(c.name) + "-" + std::to_string(f));
+    return row;
+}
+
+// The first look at one frame, the least CPU time of `repeats` runs (what the frame costs,
+// without what the machine's other work added to one of them).
+double firstLook(const Book& book, const cv::Mat& picture, std::vector<TargetObservation>& seen) {
+    double spent = 1e300;
+    for (int r = 0; r < repeats; ++r) {
         PageTracker tracker(book.recognizer);
         const double start = threadMs();
-        const auto seen = tracker.process(pictures[size_t(f)].bgr);
-        t.times.push_back(threadMs() - start);
-        judge(seen, cases[size_t(f)].page,
-              PageRecognizer::corners(pictures[size_t(f)].homography,
-                                      cases[size_t(f)].picture.size()),
-              t);
+        seen = tracker.process(picture);
+        spent = std::min(spent, threadMs() - start);
     }
+    return spent;
+}
+
+// One row judged and timed. With `clean` given, each of its frames is timed right after the
+// row's frame of the same number, into `cleanTimes`: the two are compared in the same stretch
+// of time, whatever else the machine does meanwhile.
+Tally roomRow(const Book& book, const Condition& c, const RoomFrames& row, const RoomFrames* clean,
+              std::vector<double>& cleanTimes) {
+    Tally t;
+    RecognizerStats sum;
+    int coarse = 0, squeezed = 0, steep = 0;
+    const int frames = int(row.cases.size());
+    std::vector<TargetObservation> seen, ignored;
+    std::vector<double> anisos;
+    for (int f = 0; f < frames; ++f) {
+        t.times.push_back(firstLook(book, row.pictures[size_t(f)].bgr, seen));
+        const RecognizerStats st = book.recognizer->lastStats();
+        anisos.push_back(st.anisotropy);
+        if (clean)
+            cleanTimes.push_back(firstLook(book, clean->pictures[size_t(f)].bgr, ignored));
+        sum.featureMs += st.featureMs, sum.matchMs += st.matchMs, sum.verifyMs += st.verifyMs;
+        coarse += st.coarse, squeezed += st.squeezed, steep += st.steep;
+        const int missed = t.missed;
+        const RoomFrames::Case& k = row.cases[size_t(f)];
+        judge(seen, k.page,
+              PageRecognizer::corners(row.pictures[size_t(f)].homography, k.picture.size()), t);
+        if (showMisses && t.missed > missed)
+            printMiss(c.name, f, k.page, k.view, k.room, st);
+    }
+    if (showMisses) {
+        std::sort(anisos.begin(), anisos.end());
+        std::printf("  %s anisotropy:", c.name);
+        for (double q : {0.0, 0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95, 1.0})
+            std::printf(" %.3f", anisos[std::min(anisos.size() - 1, size_t(q * anisos.size()))]);
+        std::printf("\n");
+    }
+    if (showMisses)
+        std::printf("  %s: coarser keypoints on %d frames, squeezed %d, steep views %d; per frame "
+                    "features %.2f ms, matching %.2f, verifying %.2f\n",
+                    c.name, coarse, squeezed, steep, sum.featureMs / frames, sum.matchMs / frames,
+                    sum.verifyMs / frames);
     return t;
 }
 
@@ -352,24 +425,29 @@ void roomTable(const Book& book, int frames, int seed, const std::string& only) 
         {"all+hand33", false, 0.33, false, everything},
         {"all+outside", false, 0, true, everything},
     };
-    std::printf("\nroom (tilt 10-45)\n%-12s | %6s %6s %6s | %7s %7s %6s\n", "condition", "ok5px",
-                "wrong", "missed", "ms", "mean", "xclean");
-    double clean = 0;
+    std::printf("\nroom (tilt 10-45)\n%-12s | %6s %6s %6s | %7s %7s %7s %6s\n", "condition",
+                "ok5px", "wrong", "missed", "ms", "mean", "clean", "xclean");
     int wrong = 0;
+    // every row its own seed, so a row reads the same whichever rows run with it
+    const RoomFrames clean = roomFrames(book, conditions[0], frames, seed * 1000);
     for (size_t i = 0; i < conditions.size(); ++i) {
         const Condition& c = conditions[i];
         if (!only.empty() && only != c.name && i != 0)
             continue;
-        // every row its own seed, so a row reads the same whichever rows run with it
-        Tally t = roomRow(book, c, frames, seed * 1000 + int(i));
+        std::vector<double> cleanTimes;
+        Tally t = i == 0 ? roomRow(book, c, clean, nullptr, cleanTimes)
+                         : roomRow(book, c, roomFrames(book, c, frames, seed * 1000 + int(i)),
+                                   &clean, cleanTimes);
         double mean = 0;
         for (double ms : t.times)
             mean += ms / double(t.times.size());
         const double median = t.median();
-        if (i == 0)
-            clean = median;
-        std::printf("%-12s | %5.1f%% %6d %6d | %7.2f %7.2f %6.2f\n", c.name, t.share(), t.wrong,
-                    t.missed, median, mean, clean > 0 ? median / clean : 0.0);
+        Tally cleanTally;
+        cleanTally.times = i == 0 ? t.times : cleanTimes;
+        const double cleanMedian = cleanTally.median();
+        std::printf("%-12s | %5.1f%% %6d %6d | %7.2f %7.2f %7.2f %6.2f\n", c.name, t.share(),
+                    t.wrong, t.missed, median, mean, cleanMedian,
+                    cleanMedian > 0 ? median / cleanMedian : 0.0);
         std::fflush(stdout);
         wrong += t.wrong;
     }
@@ -426,8 +504,62 @@ void videoTable(const Book& book, int videos, int seed) {
                 total.missed, found, lost, total.median(), worst);
 }
 
+// --set NAME=VALUE: one of the recognizer's settings changed, for tuning.
+bool setRecognizer(RecognizerSettings& s, const std::string& assignment) {
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos)
+        return false;
+    const std::string name = assignment.substr(0, eq);
+    const double v = std::atof(assignment.c_str() + eq + 1);
+    SearchSettings& first = s.searches[RecognizerSettings::FirstSearch];
+    SearchSettings& steep = s.searches[RecognizerSettings::SteepSearch];
+    const std::pair<const char*, int*> ints[] = {
+        {"features", &s.frameFeatures.maxFeatures},
+        {"fastThreshold", &s.frameFeatures.fastThreshold},
+        {"levels", &s.frameFeatures.levels},
+        {"maxDistance", &s.maxDistance},
+        {"votePeaks", &s.votePeaks},
+        {"minMatches", &first.minMatches},
+        {"maxCandidates", &first.maxCandidates},
+        {"maxConfirmations", &first.maxConfirmations},
+        {"steepMinMatches", &steep.minMatches},
+        {"steepMaxCandidates", &steep.maxCandidates},
+        {"steepMaxConfirmations", &steep.maxConfirmations},
+        {"steepFinerLevels", &s.steepFinerLevels},
+        {"steepFinerFeatures", &s.steepFinerFeatures},
+        {"coarseShift", &s.coarseShift},
+        {"coarseLevels", &s.coarseLevels},
+        {"coarseFeatures", &s.coarseFeatures},
+        {"guidedRounds", &s.guidedRounds},
+        {"minInliers", &s.minInliers},
+    };
+    for (const auto& [key, field] : ints)
+        if (name == key) {
+            *field = int(v);
+            return true;
+        }
+    const std::pair<const char*, float*> floats[] = {
+        {"ratio", &s.ratio},
+        {"smearSqueeze", &s.smearSqueeze},
+        {"smearedBelow", &s.smearedBelow},
+        {"slightlySmearedBelow", &s.slightlySmearedBelow},
+        {"ransacThreshold", &s.ransacThreshold},
+        {"refineRadius", &s.refineRadius},
+        {"minInlierRatio", &s.minInlierRatio},
+        {"minCorrelation", &s.minCorrelation},
+        {"softCorrelationSigma", &s.softCorrelationSigma},
+    };
+    for (const auto& [key, field] : floats)
+        if (name == key) {
+            *field = float(v);
+            return true;
+        }
+    return false;
+}
+
 int main(int argc, char** argv) {
     int frames = 20, seed = 1;
+    RecognizerSettings settings;
     std::string mode = "both", only;
     std::vector<double> tilts = {0, 10, 20, 30, 40, 50, 60, 65, 70};
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -442,6 +574,15 @@ int main(int argc, char** argv) {
             only = argv[i + 1];
         else if (flag == "--save")
             saveFolder = argv[i + 1];
+        else if (flag == "--set") {
+            if (!setRecognizer(settings, argv[i + 1])) {
+                std::fprintf(stderr, "ar_accuracy: no recognizer setting %s\n", argv[i + 1]);
+                return 1;
+            }
+        } else if (flag == "--repeat")
+            repeats = std::max(1, std::atoi(argv[i + 1]));
+        else if (flag == "--misses")
+            showMisses = std::atoi(argv[i + 1]) != 0;
         else if (flag == "--tilts") {
             tilts.clear();
             for (const char* p = argv[i + 1]; *p;) {
@@ -456,7 +597,8 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "usage: ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] "
-                "[--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR]\n");
+                "[--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR] "
+                "[--misses 1] [--repeat N] [--set NAME=VALUE]...\n");
             return 1;
         }
     }
@@ -474,7 +616,7 @@ int main(int argc, char** argv) {
                 book.colorings[i].push_back(
                     artest::colorIn(book.pages[i], int(i) * 10 + c + seed * 1000));
     }
-    book.recognizer = std::make_shared<PageRecognizer>(std::move(dataset));
+    book.recognizer = std::make_shared<PageRecognizer>(std::move(dataset), settings);
     std::printf("pages: %s; dataset and recognizer ready in %.1f s\n",
                 real ? "the generated book" : "procedural",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());

@@ -3,6 +3,7 @@
 #include "engine/ar/CpuClock.h"
 #include "engine/ar/GuidedMatcher.h"
 #include "engine/ar/Homography.h"
+#include "engine/ar/MotionSmear.h"
 #include "engine/ar/PageVotes.h"
 
 #include <opencv2/calib3d.hpp>
@@ -18,6 +19,10 @@ struct PageRecognizer::Frame {
     cv::Mat lines; // FeatureExtractor::linesOnly of the ink: what keypoints and checks are made on
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
+    // keypoints [squeezedBegin, squeezedEnd) were found in a copy of the lines squeezed along
+    // the smear of a moving camera; this maps offsets there to offsets in the frame
+    int squeezedBegin = 0, squeezedEnd = 0;
+    cv::Matx22f squeezedToFrame = cv::Matx22f::eye();
 };
 
 struct PageRecognizer::Votes {
@@ -105,23 +110,40 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     Frame frame{ink, {}, {}, {}};
     FeatureExtractor::linesOnly(ink, frame.lines,
                                 int(std::lround(15.0 * std::max(ink.cols, ink.rows) / 640.0)));
-    extractorFor(ink.size()).detect(frame.lines, frame.keypoints, frame.descriptors);
     stats_ = RecognizerStats{};
-    stats_.keypoints = int(frame.keypoints.size());
-    stats_.featureMs = millisSince(t0);
     // the extra scales are made for the pictures the frame's own levels cover; a larger one has
     // the pixels for the finer scales already, and its own coarser levels
     const bool covered = &extractorFor(ink.size()) == &extractor_;
+    const bool squeezes = covered && coarseExtractor_ && settings_.smearSqueeze > 1.0f;
+    const MotionSmear smear = squeezes ? measureSmear(frame.lines) : MotionSmear{};
+    stats_.anisotropy = smear.anisotropy;
+    stats_.featureMs = millisSince(t0);
 
+    // Each step adds its keypoints after those before, so the votes already cast still name
+    // theirs, and looks at the first views again with the new ones; the next runs only when
+    // nothing was found. A smeared frame starts with the squeezed copy: its own keypoints would
+    // most often find nothing.
+    const bool smeared = squeezes && smear.anisotropy < settings_.smearedBelow;
+    const std::array<KeypointSet, 3> steps =
+        smeared ? std::array{KeypointSet::Squeezed, KeypointSet::Own, KeypointSet::Coarser}
+                : std::array{KeypointSet::Own, KeypointSet::Coarser, KeypointSet::Squeezed};
     Votes votes;
-    search(RecognizerSettings::FirstSearch, frame, 0, maxPages, ignore, votes, found);
-    // Coarser keypoints only when the frame's own found nothing, against the same views.
-    if (int(found.size()) < maxPages && coarseExtractor_ && covered) {
+    for (KeypointSet set : steps) {
+        if (int(found.size()) >= maxPages)
+            break;
         const int first = int(frame.keypoints.size());
-        if (addCoarseKeypoints(frame)) {
-            stats_.coarse = true;
-            search(RecognizerSettings::FirstSearch, frame, first, maxPages, ignore, votes, found);
+        bool added = false;
+        if (set == KeypointSet::Own) {
+            addOwnKeypoints(frame);
+            added = true; // even without any: the search keeps its count
+        } else if (set == KeypointSet::Coarser && coarseExtractor_ && covered) {
+            added = stats_.coarse = addCoarseKeypoints(frame);
+        } else if (set == KeypointSet::Squeezed && squeezes &&
+                   smear.anisotropy < settings_.slightlySmearedBelow) {
+            added = stats_.squeezed = addSqueezedKeypoints(frame, smear);
         }
+        if (added)
+            search(RecognizerSettings::FirstSearch, frame, first, maxPages, ignore, votes, found);
     }
     // The steep views only when the others found nothing: a page seen at a slant most often
     // shows up in them, and a frame with a page in it costs what it did.
@@ -140,6 +162,22 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     std::sort(found.begin(), found.end(),
               [](const PageDetection& a, const PageDetection& b) { return a.inliers > b.inliers; });
     return found;
+}
+
+void PageRecognizer::addOwnKeypoints(Frame& frame) const {
+    const auto start = CpuClock::now();
+    std::vector<cv::KeyPoint> own;
+    cv::Mat ownDescriptors;
+    extractorFor(frame.ink.size()).detect(frame.lines, own, ownDescriptors);
+    if (frame.keypoints.empty()) {
+        frame.keypoints.swap(own);
+        frame.descriptors = ownDescriptors;
+    } else {
+        frame.keypoints.insert(frame.keypoints.end(), own.begin(), own.end());
+        frame.descriptors.push_back(ownDescriptors);
+    }
+    stats_.keypoints = int(frame.keypoints.size());
+    stats_.featureMs += millisSince(start);
 }
 
 bool PageRecognizer::addCoarseKeypoints(Frame& frame) const {
@@ -169,6 +207,33 @@ bool PageRecognizer::addCoarseKeypoints(Frame& frame) const {
     stats_.keypoints = int(frame.keypoints.size());
     stats_.featureMs += millisSince(start);
     return !coarse.empty();
+}
+
+bool PageRecognizer::addSqueezedKeypoints(Frame& frame, const MotionSmear& smear) const {
+    const auto start = CpuClock::now();
+    // the smear is itself the low-pass along its direction, so plain interpolation will do
+    cv::Mat squeezed;
+    cv::Matx22f toFrame;
+    cv::Point2f origin;
+    squeezeAlong(frame.lines, smear, settings_.smearSqueeze, squeezed, toFrame, origin);
+    std::vector<cv::KeyPoint> found;
+    cv::Mat foundDescriptors;
+    if (squeezed.cols >= 64 && squeezed.rows >= 64)
+        coarseExtractor_->detect(squeezed, found, foundDescriptors);
+    for (cv::KeyPoint& k : found) {
+        const cv::Vec2f p = toFrame * cv::Vec2f(k.pt.x, k.pt.y);
+        k.pt = origin + cv::Point2f(p[0], p[1]);
+    }
+    if (!found.empty()) {
+        frame.squeezedBegin = int(frame.keypoints.size());
+        frame.squeezedToFrame = toFrame;
+        frame.keypoints.insert(frame.keypoints.end(), found.begin(), found.end());
+        frame.squeezedEnd = int(frame.keypoints.size());
+        frame.descriptors.push_back(foundDescriptors);
+    }
+    stats_.keypoints = int(frame.keypoints.size());
+    stats_.featureMs += millisSince(start);
+    return !found.empty();
 }
 
 void PageRecognizer::addFinerKeypoints(Frame& frame) const {
@@ -247,7 +312,9 @@ void PageRecognizer::castVotes(int pass, const Frame& frame, int firstQuery,
             float(m.distance) >= settings_.ratio * float(m.secondDistance))
             continue;
         votes.perTarget[size_t(f.target)].push_back(makeVote(
-            m, frame.keypoints[size_t(m.query)], dataset_.targets()[size_t(f.target)], f.point));
+            m, frame.keypoints[size_t(m.query)], dataset_.targets()[size_t(f.target)], f.point,
+            m.query >= frame.squeezedBegin && m.query < frame.squeezedEnd ? frame.squeezedToFrame
+                                                                          : cv::Matx22f::eye()));
     }
 }
 

@@ -32,6 +32,7 @@
 
 namespace bv {
 
+struct MotionSmear;
 struct PageVote;
 
 using PageCorners = std::array<cv::Point2f, 4>; // top-left, top-right, bottom-left, bottom-right
@@ -70,6 +71,13 @@ struct RecognizerSettings {
     int coarseShift = 3;
     int coarseLevels = 5;
     int coarseFeatures = 900;
+    // A frame smeared by a moving camera (MotionSmear.h) is looked at in a copy squeezed
+    // `smearSqueeze` times along the smear, with the coarser keypoints' levels: first when its
+    // anisotropy is below `smearedBelow` (no sharp frame's is), and after the coarser keypoints,
+    // when they found nothing, when below `slightlySmearedBelow`. 1 or less: never.
+    float smearSqueeze = 2.0f;
+    float smearedBelow = 0.6f;
+    float slightlySmearedBelow = 0.75f;
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
     int guidedRounds = 3;         // of guided matching, while each wins a tenth more inliers
@@ -96,11 +104,12 @@ struct PageDetection {
 // What the last detect() did, for tuning and benchmarks.
 struct RecognizerStats {
     int keypoints = 0;
-    int matches = 0;                    // after the ratio test
-    int candidates = 0;                 // pages fitted
-    int passes = 0;                     // searches run
-    bool coarse = false, steep = false; // whether the coarser keypoints, the steep views were
-                                        // looked at
+    int matches = 0;    // after the ratio test
+    int candidates = 0; // pages fitted
+    int passes = 0;     // searches run
+    // whether the coarser keypoints, the squeezed copy's and the steep views were looked at
+    bool coarse = false, squeezed = false, steep = false;
+    float anisotropy = 1; // of the frame's gradients: low when smeared (MotionSmear.h)
     double featureMs = 0, matchMs = 0, verifyMs = 0;
     double indexMs = 0;                                                // part of matchMs
     double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs
@@ -157,6 +166,9 @@ private:
     // Keypoints of coarser or finer scales than the frame's own, after its own (so the votes
     // already cast still name theirs). False when none were found.
     bool addCoarseKeypoints(Frame& frame) const;
+    void addOwnKeypoints(Frame& frame) const;
+    bool addSqueezedKeypoints(Frame& frame, const MotionSmear& smear) const;
+    enum class KeypointSet { Own, Coarser, Squeezed };
     void addFinerKeypoints(Frame& frame) const;
     // One search (`pass` indexes RecognizerSettings::searches). Only the keypoints from
     // `firstQuery` on are matched (those before voted already); `votes` carries the votes from

@@ -75,14 +75,14 @@ bool densestCenter(const std::vector<const PageVote*>& near, float reach, size_t
 } // namespace
 
 PageVote makeVote(const DescriptorMatch& match, const cv::KeyPoint& keypoint,
-                  const PageTarget& target, int point) {
+                  const PageTarget& target, int point, const cv::Matx22f& toFrame) {
     const cv::Matx22f& view = target.viewMaps[target.views[size_t(point)]];
     const float levels = float(keypoint.octave) - float(target.octaves[size_t(point)]);
-    const float toFrame = std::pow(PyramidScale, levels); // frame pixels per view pixel
+    const float scale = std::pow(PyramidScale, levels); // frame pixels per view pixel
     const float turn = (keypoint.angle - float(target.angles[size_t(point)]) * (360.0f / 256.0f)) *
                        float(CV_PI / 180.0);
-    const float c = std::cos(turn) * toFrame, s = std::sin(turn) * toFrame;
-    const cv::Matx22f local = cv::Matx22f(c, -s, s, c) * view; // page offsets -> frame offsets
+    const float c = std::cos(turn) * scale, s = std::sin(turn) * scale;
+    const cv::Matx22f local = toFrame * cv::Matx22f(c, -s, s, c) * view; // page -> frame offsets
     const cv::Point2f p = target.points[size_t(point)];
     const cv::Vec2f offset = local * cv::Vec2f(float(target.imageSize.width) * 0.5f - p.x,
                                                float(target.imageSize.height) * 0.5f - p.y);

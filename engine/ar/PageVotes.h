@@ -25,8 +25,11 @@ struct PageVote {
 };
 
 // The vote of `match`, between frame keypoint `keypoint` and `point` of `target`.
+// `toFrame`: offsets in the picture the keypoint was found in to offsets in the frame, for a
+// keypoint found in a warped copy of the frame (its position is already the frame's).
 PageVote makeVote(const DescriptorMatch& match, const cv::KeyPoint& keypoint,
-                  const PageTarget& target, int point);
+                  const PageTarget& target, int point,
+                  const cv::Matx22f& toFrame = cv::Matx22f::eye());
 
 // The votes of one page that agree on where it is: first on turn and scale, then, among those,
 // on the center. Only the `peaks` strongest turns and scales are looked at. Left empty when fewer

@@ -128,8 +128,12 @@ TEST(Recognition, TheSecondSearchFindsWhatTheFirstMissed) {
 // A small page held at 70 degrees, a little out of focus: its lines lie closer together than
 // the frame's own scale can tell apart; the look at the steep views, with the finer keypoints,
 // finds it. (Whether it needs the finer ones or the steep views alone would do shifts with the
-// compiler's rounding, so only the first is asserted.)
+// compiler's rounding, so only the first is asserted.) The squeezed copy of a smeared frame is
+// left out here: a page this slanted can pass for smeared, and the copy finds it too.
 TEST(Recognition, ASteepSmallPageIsFoundWithTheFinerKeypoints) {
+    RecognizerSettings noSqueeze;
+    noSqueeze.smearSqueeze = 0;
+    const PageRecognizer recognizer(book().dataset, noSqueeze);
     const int page = 12;
     artest::ViewParams view;
     view.tiltDeg = 70;
@@ -144,8 +148,17 @@ TEST(Recognition, ASteepSmallPageIsFoundWithTheFinerKeypoints) {
     const artest::SyntheticFrame frame =
         artest::renderView(artest::colorIn(book().pages[size_t(page)], 32),
                            artest::makeDesk({640, 480}, 662), view, 3);
-    expectPlaced(frame, page, 3.0);
-    EXPECT_TRUE(book().recognizer->lastStats().steep);
+    cv::Mat ink;
+    FeatureExtractor::inkImage(frame.bgr, ink);
+    const auto found = recognizer.detect(ink, 1);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].target, page);
+    EXPECT_LE(artest::cornerError(
+                  found[0].corners,
+                  PageRecognizer::corners(frame.homography, book().pages[size_t(page)].size())),
+              3.0);
+    EXPECT_TRUE(recognizer.lastStats().steep);
+    expectPlaced(frame, page, 3.0); // and with the book's recognizer, whichever look finds it
 }
 
 // Desks with clutter, with a line-art page of some other book on them, or with nothing: no

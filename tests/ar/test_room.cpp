@@ -81,6 +81,38 @@ TEST(Room, ThePageIsFoundWhateverTheRoomDoesToIt) {
     }
 }
 
+// A page seen through a camera that moves while its shutter is open, under a dim lamp: the
+// smear is read from the frame, and the copy squeezed along it finds the page first.
+TEST(Room, ASmearedPageIsFoundThroughTheCopySqueezedAlongTheSmear) {
+    cv::RNG rng(31);
+    for (int k = 0; k < 4; ++k) {
+        const int page = (5 + 6 * k) % 20;
+        SCOPED_TRACE(page);
+        const cv::Mat& picture = book().pages[size_t(page)];
+        artest::ViewParams view =
+            artest::randomView(rng, rng.uniform(10.0, 40.0), rng.uniform(0.55, 0.8), 0.3);
+        view.gain = 1;
+        artest::RoomLook room;
+        room.light = rng.uniform(0.4, 0.6);
+        room.motionLength = rng.uniform(8.0, 9.0);
+        room.motionAngleDeg = 45.0 * k + rng.uniform(0.0, 20.0);
+        room.noiseSigma = 4;
+        room.jpegQuality = 50;
+        const artest::SyntheticFrame frame =
+            artest::renderRoom(artest::colorIn(picture, page), artest::makeDesk({640, 480}, 40 + k),
+                               view, room, uint64_t(k));
+        const auto found = detect(frame.bgr);
+        const RecognizerStats& stats = book().recognizer->lastStats();
+        EXPECT_LT(stats.anisotropy, book().recognizer->settings().smearedBelow);
+        EXPECT_TRUE(stats.squeezed);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].target, page);
+        EXPECT_LE(artest::cornerError(found[0].corners,
+                                      PageRecognizer::corners(frame.homography, picture.size())),
+                  5.0);
+    }
+}
+
 // The same light and camera on desks with no page of the book (some with a page of another
 // book): nothing is reported. A wrong dinosaur is worse than none.
 TEST(Room, AnEveningDeskWithoutThePageShowsNothing) {
