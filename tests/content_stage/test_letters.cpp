@@ -68,8 +68,9 @@ TEST(StageLetters, EveryTriangleFacesAlongItsNormalAndTheLetterStandsOneUnitTall
             }
         }
         EXPECT_NEAR(front, 0.1f, 1e-5f);
-        if (letter != 'G' && letter != 'O' && letter != 'S')
+        if (letter != 'G' && letter != 'O' && letter != 'S') {
             EXPECT_NEAR(top, 1, 0.01f) << letter;
+        }
         EXPECT_GT(top, 0.98f) << letter;
         EXPECT_LT(bottom, 0.02f) << letter; // round letters dip a little below the line
     }

@@ -83,8 +83,9 @@ TEST_F(HologramScene, StateRampsToOneAndAHalfAndRestartsEveryFifteenSeconds) {
             restarts.push_back(f);
             EXPECT_EQ(s, 0) << "frame " << f;
         }
-        if (f == 60 * 7 + 30)
+        if (f == 60 * 7 + 30) {
             EXPECT_NEAR(s, 0.75f, 0.01f) << "halfway through the first cycle";
+        }
         previous = s;
     }
     EXPECT_LE(highest, 1.5f);

@@ -31,8 +31,9 @@ TEST_F(ClearEveryStage, EveryLayoutIsClearedByTheJoystickInAChildsTime) {
         EXPECT_EQ(bv::Prefs::getInt("stage", 0), stage + 1);
         total += t;
         longest = std::max(longest, t);
-        if (stage == 0)
+        if (stage == 0) {
             EXPECT_LT(t, 15) << "the first stage is quick";
+        }
     }
     std::printf("all 26 stages: %.0f s of walking, the longest %.1f s\n", total, longest);
     EXPECT_LT(longest, 90) << "no stage asks a child to walk for more than a minute and a half";

@@ -68,11 +68,12 @@ TEST_F(StageSelection, ProgressDecidesLooksClicksAndPageLocks) {
         EXPECT_FALSE(pageLocked(1));
         EXPECT_EQ(pageLocked(2), c.page2Locked) << p;
         EXPECT_EQ(pageLocked(3), c.page3Locked) << p;
-        if (c.page2Locked)
+        if (c.page2Locked) {
             EXPECT_NE(object("Canvas/PageSelect/Stage2")
                           ->getComponent<bv::UIImage>()
                           ->sprite->name.find("PageLocked_2"),
                       std::string::npos);
+        }
         EXPECT_EQ(view(), "0001") << "opens on the page selection screen";
     }
 }
