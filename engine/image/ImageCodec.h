@@ -4,9 +4,9 @@
 // Decoding: the file decides size and channels. A PNG with an alpha channel or a transparency
 // chunk decodes to RGBA8, any other PNG (grey, palette, 16-bit) to RGB8; a JPEG always to RGB8.
 // Corrupt, truncated, empty or oversized input (see MaxImageSide, MaxImagePixels) makes the call
-// return false after one log line; `out` is then left empty. 8-bit gray, RGB and RGBA files
-// without palette or transparency chunk (all the app writes) are read by our own reader over
-// igzip's inflater, every other PNG by libspng, to the same pixels.
+// return false after one log line; `out` is then left empty. 8-bit gray, gray+alpha, RGB and
+// RGBA files without palette or transparency chunk (all the app writes) are read by our reader
+// over igzip's inflater, every other PNG by libspng, to the same pixels.
 
 #include <cstddef>
 #include <cstdint>
