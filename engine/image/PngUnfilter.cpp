@@ -130,18 +130,17 @@ void unfilterPaeth(const uint8_t* __restrict src, const uint8_t* __restrict prev
         __m128i a = zero, c = zero;
         for (; i + 4 <= size; i += Bpp) {
             const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(loadPixel(prev + i)), zero);
-            const __m128i toB = _mm_sub_epi16(b, c), toA = _mm_sub_epi16(a, c);
-            const __m128i pa = absEpi16(toB), pb = absEpi16(toA);
-            const __m128i pc = absEpi16(_mm_add_epi16(toA, toB));
-            const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
-            const __m128i pickA = _mm_cmpeq_epi16(least, pa);
-            const __m128i pickB = _mm_andnot_si128(pickA, _mm_cmpeq_epi16(least, pb));
-            const __m128i pickC = _mm_andnot_si128(_mm_or_si128(pickA, pickB), _mm_set1_epi16(-1));
-            const __m128i predictor =
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(pickA, a), _mm_and_si128(pickB, b)),
-                             _mm_and_si128(pickC, c));
+            // what does not depend on the pixel to the left is off the chain from pixel to pixel
+            const __m128i toB = _mm_sub_epi16(b, c), pa = absEpi16(toB), bc = _mm_xor_si128(b, c);
+            const __m128i toA = _mm_sub_epi16(a, c);
+            const __m128i pb = absEpi16(toA), pc = absEpi16(_mm_add_epi16(toA, toB));
+            const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+            // b unless pb > pc, then c; a unless notA
+            const __m128i bOrC = _mm_xor_si128(c, _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), bc));
+            const __m128i predictor = _mm_xor_si128(a, _mm_and_si128(notA, _mm_xor_si128(a, bOrC)));
             const __m128i filtered = _mm_unpacklo_epi8(_mm_cvtsi32_si128(loadPixel(src + i)), zero);
-            a = _mm_and_si128(_mm_add_epi16(filtered, predictor), _mm_set1_epi16(0xff));
+            // byte-wise: the sum wraps within each sample's low byte, the high bytes stay zero
+            a = _mm_add_epi8(filtered, predictor);
             c = b;
             storePixel<Bpp>(dst + i, _mm_cvtsi128_si32(_mm_packus_epi16(a, zero)));
         }
