@@ -4,26 +4,28 @@
 //   taskset -c 3 build/bench/image/bench_image --benchmark_filter=capture
 //
 // Our reader against libspng, which read every file before it (median of 5 on one core of a
-// shared machine, so about 15 % either way; ms, file size against libpng level 6):
+// shared machine, so about 10 % either way; ms, file size against libpng level 6):
 //   taskset -c 3 build/bench/image/bench_image --benchmark_filter='capture$' \
 //     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-//   step    path                                           ms     size
-//   decode  our reader, default file (the default)         21.4   1.07
-//   decode  libspng, default file (the default before)     59.6
-//   decode  libpng, default file                           61.8
-//   decode  our reader, igzip 1 None / Sub / Avg / Paeth   20.5 / 23.2 / 33.8 / 53.9
-//   decode  our reader, igzip 0 / 2 / 3, Up                27.1 / 21.4 / 21.3
-//   encode  igzip level 1, Up (the default)                37.9   1.07
-//   encode  igzip level 0, Up                              36.3   1.34
-//   encode  igzip level 1, None                            34.2   1.17
-//   encode  igzip level 2, Up                              38.2   1.06
-//   encode  igzip level 3, Up                              35.5   1.06
-//   encode  libpng level 6                               1298     1.00
-// The same hour on the same core, the tree that still had its own literal-only coder and fast
-// decoder (gone since): that decoder took 9.4 ms on its own literal-only file (0.97) and 22.5 ms
-// on an igzip file through libdeflate, so what is left is the cost of Huffman-coded data, not of
-// the reader. Level 3 encodes the capture's page a little faster and smaller, but the clean page
-// five times slower (16.7 ms against 3.4), so the default stays at level 1 with Up.
+//   step    path                                             ms     size
+//   decode  our reader, default file (the default)           21.9   1.07
+//   decode  libspng, default file (the default before)       59.1
+//   decode  libpng, default file                             59.3
+//   decode  our reader, igzip 1 None / Sub / Avg / Paeth     19.9 / 22.3 / 26.7 / 44.6
+//   decode  libspng, igzip 1 Paeth                          124
+//   decode  our reader, igzip 0 / 2 / 3, Up                  26.8 / 20.9 / 22.4
+//   encode  igzip level 1, Up (the default)                  38.3   1.07
+//   encode  igzip level 0, Up                                36.1   1.34
+//   encode  igzip level 1, None                              33.6   1.17
+//   encode  igzip level 2, Up                                38.8   1.06
+//   encode  igzip level 3, Up                                36.0   1.06
+//   encode  libpng level 6                                 1182     1.00
+// The same minutes on the same core, the tree that still had its own literal-only coder and
+// fast decoder (gone since): that decoder took 8.6 ms on its own literal-only file (0.97, coded
+// in 15.0 ms) and 22.4 ms on an igzip file through libdeflate, so what is left is the cost of
+// Huffman-coded data, not of the reader. Level 3 encodes the capture's page a little faster and
+// smaller, but the clean page five times slower (16.7 ms against 3.4), so the default stays at
+// level 1 with Up, which is also among the quickest files to read.
 //
 // The step before, when the own coders went (mean of 3, same kind of machine):
 //   run     step    path                                   ms     size
