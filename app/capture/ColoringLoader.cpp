@@ -206,7 +206,15 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
     for (size_t i = 0; i < slots.size(); ++i)
         slots[i].index = dinoIndexes[i];
 
-    const int workers = std::min<int>(ColoringLoader::threads(), static_cast<int>(slots.size()));
+    // A texture halved on its worker gets new, smaller pixels there: the full picture it was
+    // decoded into is the largest thing a worker holds, so two at a time keep the memory down
+    // (twenty halved colorings still take about 0.2 s).
+    const bool halved =
+        handlers.texture && handlers.maxSide > 0 &&
+        (Brimvale::TextureWidth > handlers.maxSide || Brimvale::TextureHeight > handlers.maxSide);
+    const int workers =
+        std::min<int>(halved ? std::min(ColoringLoader::threads(), 2) : ColoringLoader::threads(),
+                      static_cast<int>(slots.size()));
     // pictures claimed but not yet taken by the main thread, each 10.8 MB once decoded (14.4 MB
     // as a texture with its levels): one per worker and the one the main thread waits for next
     const size_t window = static_cast<size_t>(workers) + 1;
@@ -248,13 +256,9 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
     // buffer is freed only after the next buffer is made and before the next texture's storage
     // is: the allocator then hands that storage the freed buffer, already mapped, while the new
     // buffer's pages are faulted in on a worker. (A buffer freed any earlier would go to the next
-    // buffer instead.) Only the main thread's allocator arena can be shared like this.
-    // (A texture halved on its worker gets new, smaller pixels there; its buffer need only hold
-    // the decoded picture.)
-    const bool halved = handlers.maxSide > 0 && (Brimvale::TextureWidth > handlers.maxSide ||
-                                                 Brimvale::TextureHeight > handlers.maxSide);
-    const size_t textureBytes =
-        handlers.texture ? (halved ? coloringPictureBytes() : coloringTextureBytes()) : 0;
+    // buffer instead.) Only the main thread's allocator arena can be shared like this. A halved
+    // texture's storage is a quarter of its picture's: no buffers are made for it then.
+    const size_t textureBytes = handlers.texture && !halved ? coloringTextureBytes() : 0;
     auto makeRoom = [&](std::vector<uint8_t>& buffer) {
         try {
             buffer.reserve(textureBytes);
@@ -263,8 +267,9 @@ int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
         }
     };
     std::optional<bv::Texture2D::ReleaseBatch> batch;
-    if (handlers.texture) {
+    if (handlers.texture)
         batch.emplace();
+    if (textureBytes) {
 #ifdef __GLIBC__
         // glibc maps blocks above its threshold afresh and unmaps them when freed; freeing one
         // raises the threshold past it, so the buffers and the storage come from the heap

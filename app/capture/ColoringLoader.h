@@ -40,7 +40,8 @@ public:
 
     // The same, but each picture becomes a coloring texture on the worker that decoded it
     // (prepareColoringTexture: upright rows, halved down to `maxSide` when given, and every
-    // mipmap level made there), so the main thread is left only the upload. Same order, skips
+    // mipmap level made there; two workers at most then), so the main thread is left only the
+    // upload. Same order, skips
     // and log lines as load(). The pictures are decoded into buffers the main thread makes,
     // which the driver's storage for the next textures then reuses.
     static int loadTextures(const std::vector<int>& dinoIndexes,
