@@ -86,13 +86,9 @@ void WorldCamera::start() {
     isStartToEat = false;
 
     dinoSounds.assign(DinoSpeciesCount, nullptr);
-    int32_t narration = PublicValue::MultiNarration;
-    if (narration >= 1 && narration <= 10) {
-        const NarrationFolder& f = NarrationFolders[narration - 1];
-        for (int n = 1; n <= DinoSpeciesCount; ++n)
-            dinoSounds[size_t(n - 1)] =
-                bv::Resources::load<bv::AudioClip>(f.folder + std::to_string(n) + f.suffix);
-    }
+    if (preloadNarration)
+        for (int32_t k = 0; k < DinoSpeciesCount; ++k)
+            narrationClip(k);
 
     if (ARdinoEffect) {
         int32_t k = PublicDataLoad::dinoNum;
@@ -322,13 +318,34 @@ void WorldCamera::SetDetail() {
     bv::Tweens::moveTo(gameObject(), back, FlyTime, o);
 }
 
+std::shared_ptr<bv::AudioClip> WorldCamera::narrationClip(int32_t dinoIndex) {
+    if (dinoIndex < 0 || dinoIndex >= int32_t(dinoSounds.size()))
+        return nullptr;
+    auto& clip = dinoSounds[size_t(dinoIndex)];
+    int32_t narration = PublicValue::MultiNarration;
+    if (clip || narration < 1 || narration > 10)
+        return clip;
+    if (!preloadNarration)
+        for (auto& other : dinoSounds)
+            if (other) {
+                if (auto* source = getComponent<bv::AudioSource>();
+                    source && source->clip() == other)
+                    source->setClip(nullptr);
+                bv::Resources::release(std::move(other));
+                other = nullptr;
+            }
+    const NarrationFolder& f = NarrationFolders[narration - 1];
+    clip = bv::Resources::load<bv::AudioClip>(f.folder + std::to_string(dinoIndex + 1) + f.suffix);
+    return clip;
+}
+
 void WorldCamera::EndMoveTweenCamera() {
     if (bv::Tweens::count(gameObject()) > 0)
         bv::Tweens::stop(gameObject());
     isEndTween = true;
     int32_t k = PublicValue::DinoNumber;
     if (auto* source = getComponent<bv::AudioSource>()) {
-        source->setClip(k >= 0 && k < int32_t(dinoSounds.size()) ? dinoSounds[size_t(k)] : nullptr);
+        source->setClip(narrationClip(k));
         if (source->clip() && source->isActiveAndEnabled())
             source->play();
     }

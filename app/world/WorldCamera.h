@@ -6,7 +6,8 @@
 // fingers turn it and pinch or the wheel zoom it. Taps on the 3D scene choose a dinosaur or give
 // the chosen one its destination, food or opponent (by the hit object's name).
 //
-// Lifecycle: start loads the narration clips and sets up the arrival effect; update handles
+// Lifecycle: start sets up the arrival effect (and loads the narration clips when
+// `preloadNarration`, else each close-up loads its own); update handles
 // taps (overview only); lateUpdate places the camera after every dinosaur has moved. While
 // `popupOn` or the guided help is on, the child's gestures and taps are ignored.
 
@@ -49,6 +50,10 @@ public:
     bv::GameObject* ARdinoEffect = nullptr;
     std::vector<std::shared_ptr<bv::AudioClip>> dinoSounds =
         std::vector<std::shared_ptr<bv::AudioClip>>(20);
+    // All twenty narration clips read on start (each some 4.5 MB once decoded); when off, as
+    // by default, a dinosaur's clip is read when its close-up is about to play it and the one
+    // read before is let go.
+    bool preloadNarration = false;
     bool isStartToEat = false;
     bv::PositionTween* tweenExplain = nullptr;
     float x2 = 0;
@@ -88,6 +93,7 @@ private:
     void tapObject(bv::GameObject& hit, bv::Vec3 point);
     void placeOverview();
     void placeCloseUp();
+    std::shared_ptr<bv::AudioClip> narrationClip(int32_t dinoIndex);
     static float pinchChange();
 
     float XmoveSpeed = 5;

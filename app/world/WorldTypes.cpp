@@ -33,6 +33,7 @@ void registerWorldTypes() {
         .field("camDummy", &WorldCamera::camDummy)
         .field("ARdinoEffect", &WorldCamera::ARdinoEffect)
         .field("tweenExplain", &WorldCamera::tweenExplain)
+        .field("preloadNarration", &WorldCamera::preloadNarration)
         .op("SetBoolPopUp", &WorldCamera::SetBoolPopUp)
         .op("SetDetail", &WorldCamera::SetDetail)
         .op("EndMoveTweenCamera", &WorldCamera::EndMoveTweenCamera)

@@ -121,14 +121,31 @@ TEST_F(CloseUp, NeedsAChosenDinosaurAndHelpModeLeavesOnlyTheOrbitAndWheel) {
     expectAt(5, 0, 10, 1.2f);
 }
 
-TEST_F(CloseUp, ArabicNarrationComesFromItsFolderAndOtherNumbersLoadNone) {
-    open({}, 10);
-    for (int k : {0, 9, 19}) {
-        ASSERT_NE(cam().dinoSounds[size_t(k)], nullptr) << k;
-        EXPECT_EQ(cam().dinoSounds[size_t(k)]->name(), std::to_string(k + 1) + "_Ar");
+TEST_F(CloseUp, NarrationIsReadFromItsLanguagesFolderWhenACloseUpPlaysIt) {
+    open({0, 19}, 10);
+    for (auto& clip : cam().dinoSounds)
+        EXPECT_EQ(clip, nullptr) << "none read on start";
+    // the end of the fly-in plays the chosen dinosaur's clip, read then; the one before goes
+    for (int k : {0, 19}) {
+        brimvale::PublicValue::DinoNumber = k;
+        cam().EndMoveTweenCamera();
+        ASSERT_NE(narration().clip(), nullptr) << k;
+        EXPECT_EQ(narration().clip()->name(), std::to_string(k + 1) + "_Ar");
+        EXPECT_EQ(cam().dinoSounds[size_t(k)], narration().clip());
     }
+    EXPECT_EQ(cam().dinoSounds[0], nullptr) << "let go once another is read";
+    // read on start instead, they all stay
+    cam().preloadNarration = true;
+    brimvale::PublicValue::DinoNumber = 0;
+    cam().EndMoveTweenCamera();
+    EXPECT_NE(cam().dinoSounds[0], nullptr);
+    EXPECT_NE(cam().dinoSounds[19], nullptr);
+
     world.reset();
-    open({}, 11);
+    open({0}, 11); // no narration language
+    brimvale::PublicValue::DinoNumber = 0;
+    cam().EndMoveTweenCamera();
+    EXPECT_EQ(narration().clip(), nullptr);
     for (auto& clip : cam().dinoSounds)
         EXPECT_EQ(clip, nullptr);
 }
