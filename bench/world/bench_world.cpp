@@ -8,7 +8,8 @@
 // 20 animators; goal 3 ms or less on one core.
 // BM_OpenWorld: opening "03_World" until its first frame is drawn by the headless renderer,
 // the 20 colorings loaded onto the dinosaurs in that time too; goal 1.0 s or less (the loading
-// scene's 1.5 s hides it). peak_rss_MB: the process's peak resident memory; goal 500 MB or less.
+// scene's 1.5 s hides it). peak_rss_MB: the process's peak resident memory over the first
+// opening and 60 frames of the park after it; goal 500 MB or less.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/render/Texture2D.h"
 
 namespace {
 
@@ -40,6 +42,15 @@ long peakRssKb() {
         std::sscanf(line, "VmHWM: %ld", &hwm);
     std::fclose(f);
     return hwm;
+}
+
+// Starts the peak over again from what is resident now (Linux: 5 in clear_refs), so the
+// colorings this program writes for itself do not count as the world's.
+void resetPeakRss() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 // A private storage folder with 20 saved colorings, made once per run.
@@ -94,6 +105,9 @@ void BM_OpenWorld(benchmark::State& state) {
         state.SkipWithError("the colorings could not be written");
         return;
     }
+    double firstPeakMb = 0;
+    bv::Texture2D::trimFreedMemory();
+    resetPeakRss();
     for (auto _ : state) {
         brimvale::WorldRunnerConfig config;
         config.render = true;
@@ -105,9 +119,16 @@ void BM_OpenWorld(benchmark::State& state) {
         world.step(); // the first frame of the world, drawn
         state.PauseTiming();
         world.step(3); // the colorings arrive the frame after the start
+        // and some frames of the park with all twenty in their colorings
+        world.step(60);
+        if (firstPeakMb == 0)
+            firstPeakMb = double(peakRssKb()) / 1024.0;
         state.ResumeTiming();
     }
-    state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+    // the process's peak over one opening, as a child's run has it; and over all five, which
+    // adds what each new renderer leaves behind in the driver
+    state.counters["peak_rss_MB"] = firstPeakMb;
+    state.counters["peak_rss_all_MB"] = double(peakRssKb()) / 1024.0;
 }
 BENCHMARK(BM_OpenWorld)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
