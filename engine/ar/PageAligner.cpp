@@ -44,12 +44,13 @@ PageAligner::PageAligner(const PageTarget& target, AlignSettings settings)
         cv::resize(last, next, cv::Size(last.cols / 2, last.rows / 2), 0, 0, cv::INTER_AREA);
         pyramid_.push_back(next);
     }
-    // points to follow: corners of strokes, not too close to the page edge where the frame shows
-    // an outline the reference does not have
+    // points to follow: corners of strokes, out to the page's printed border (the points nearest
+    // the corners hold them best); which ones are too close to the outline the frame shows and
+    // the reference does not have depends on how the page is seen, and is decided per pass
     const cv::Mat& reference = target.reference;
     cv::Mat lines;
     strokes(reference, lines);
-    const int margin = std::max(8, reference.cols / 25);
+    const int margin = std::max(8, reference.cols / 60);
     cv::Mat mask(reference.size(), CV_8U, cv::Scalar(0));
     if (reference.cols > 2 * margin && reference.rows > 2 * margin)
         mask(cv::Rect(margin, margin, reference.cols - 2 * margin, reference.rows - 2 * margin)) =
@@ -124,10 +125,25 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
 
     std::vector<cv::Point2f> from, page;
     const float edge = float(settings_.window / 2 + 1);
+    // a point whose flow window reaches over the page's outline sees the desk beyond it, which
+    // the drawn reference does not have: that pulls it off (at a steep view's far edge the
+    // outline comes within a few pixels of points well inside the page)
+    cv::Point2f outline[4];
+    for (int i = 0; i < 4; ++i)
+        outline[i] = project(toWork, quad[i]);
+    auto clearOfOutline = [&](cv::Point2f p) {
+        for (int i = 0; i < 4; ++i) {
+            const cv::Point2f side = outline[(i + 1) % 4] - outline[i];
+            const float length = float(cv::norm(side));
+            if (length > 1e-3f && std::fabs((p - outline[i]).cross(side)) < edge * length)
+                return false;
+        }
+        return true;
+    };
     for (const auto& p : pagePoints_) {
         const cv::Point2f at = project(toArea, p);
         if (at.x < edge || at.y < edge || at.x > workSize.width - edge ||
-            at.y > workSize.height - edge)
+            at.y > workSize.height - edge || !clearOfOutline(at))
             continue;
         from.push_back(at);
         page.push_back(p);
