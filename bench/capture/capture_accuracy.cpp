@@ -4,7 +4,7 @@
 // compared with the true rectification, and the AR camera's projection of the page target with
 // the page's corners in the picture (where the dinosaur's feet stand).
 //
-//   capture_accuracy [FRAMES_PER_CELL] [--file]
+//   capture_accuracy [FRAMES_PER_CELL] [--file] [--rows h40,v80] [--tilts 50,60]
 //   capture_accuracy --photo OUT.png TILT HFOV [PAGE]   (one such photo, to look at or replay)
 //
 // Prints two tables, rows field of view, columns tilt: the median and 95th percentile of the
@@ -73,12 +73,35 @@ int main(int argc, char** argv) {
     }
     int frames = 12;
     bool file = false;
+    std::vector<std::string> onlyRows, onlyTilts; // the cells measured; the others are skipped
+    auto split = [](const char* list) {
+        std::vector<std::string> out;
+        std::string part;
+        for (const char* c = list;; ++c) {
+            if (*c == ',' || *c == 0) {
+                out.push_back(part);
+                part.clear();
+                if (*c == 0)
+                    break;
+            } else {
+                part += *c;
+            }
+        }
+        return out;
+    };
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--file") == 0)
             file = true;
+        else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+            onlyRows = split(argv[++i]);
+        else if (std::strcmp(argv[i], "--tilts") == 0 && i + 1 < argc)
+            onlyTilts = split(argv[++i]);
         else
             frames = std::max(1, std::atoi(argv[i]));
     }
+    auto wanted = [](const std::vector<std::string>& only, const std::string& name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     const std::string dir = (std::filesystem::temp_directory_path() /
                              ("bv_capture_accuracy_" + std::to_string(::getpid())))
                                 .string();
@@ -97,7 +120,7 @@ int main(int argc, char** argv) {
     const cv::Size size(640, 480);
 
     struct Cell {
-        std::vector<double> coloring, feet, file, tracker, projection;
+        std::vector<double> coloring, feet, file, tracker, projection, fovError;
         int shown = 0;
     };
     std::vector<std::vector<Cell>> cells(std::size(rows), std::vector<Cell>(std::size(tilts)));
@@ -107,8 +130,13 @@ int main(int argc, char** argv) {
         const double vfov = bvtest::verticalFov(rows[r].horizontalFov, size);
         for (size_t t = 0; t < std::size(tilts); ++t) {
             Cell& cell = cells[r][t];
+            const bool measure =
+                wanted(onlyRows, rows[r].label) && wanted(onlyTilts, std::to_string(int(tilts[t])));
             for (int f = 0; f < frames; ++f, ++seed) {
+                // the same frames whichever cells are measured
                 bvtest::CameraView view = bvtest::viewAtTilt(rng, tilts[t], vfov, size);
+                if (!measure)
+                    continue;
                 const int page = seed % 20;
                 cv::Mat colored, desk;
                 cv::cvtColor(bv::artest::colorIn(pages[size_t(page)], 900 + seed, 40), colored,
@@ -124,6 +152,7 @@ int main(int argc, char** argv) {
                 cell.feet.push_back(a.feetOffset);
                 cell.tracker.push_back(a.trackerOffset);
                 cell.projection.push_back(a.projectionOffset);
+                cell.fovError.push_back(a.estimatedVerticalFovDeg - vfov);
                 if (a.fileOffset >= 0)
                     cell.file.push_back(a.fileOffset);
             }
@@ -164,6 +193,9 @@ int main(int argc, char** argv) {
     table(
         "  and the projection against the tracker's corners, median/p95 (camera px)",
         [](const Cell& c) -> const std::vector<double>& { return c.projection; }, true);
+    table(
+        "the field of view the AR camera took, against the true one, median/p95 (degrees)",
+        [](const Cell& c) -> const std::vector<double>& { return c.fovError; }, true);
     if (file)
         table(
             "saved file registered with the truth, largest patch shift, median/p95 (px)",

@@ -193,7 +193,11 @@ bool refinePoseAndFocal(CameraIntrinsics& camera, double logFocalSigma, double c
     try {
         evaluate(x, residual, &jacobian);
         double cost = residual.dot(residual);
-        for (int iteration = 0; iteration < 40; ++iteration) {
+        // a page seen at a small slant leaves the focal length and the distance a long, narrow
+        // valley to walk down: tens of steps, a hundred or more from a guess far off (each a few
+        // microseconds); a cap of forty stopped a 40-degree lens at 35 with corners half a pixel
+        // off
+        for (int iteration = 0; iteration < 400; ++iteration) {
             normal = jacobian.t() * jacobian;
             const cv::Mat gradient = jacobian.t() * residual;
             cv::Mat damped = normal.clone();

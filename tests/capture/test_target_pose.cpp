@@ -5,12 +5,15 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
+
 #include "engine/ar/CameraModel.h"
 #include "engine/ar/CameraPlacement.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "tests/capture/support/CaptureAccuracy.h"
 #include "tests/capture/support/CapturePictures.h"
 
 namespace bvtest {
@@ -69,6 +72,39 @@ TEST(CameraPlacement, EngineCameraSeesThePageWhereThePictureShowsIt) {
         EXPECT_GT(target->transform().inverseTransformPoint(at.position).y, 0);
     }
     bv::Screen::setSize(1280, 720);
+}
+
+// The focal length is found from a slanted page even when the guess is far off and the slant
+// small (the focal length and the page's distance then trade off along a long, narrow valley):
+// the projection then puts every corner where the picture has it.
+TEST(CameraModel, TheFocalFitFindsTheFieldOfViewFromAFarGuess) {
+    const cv::Size picture(640, 480);
+    struct Case {
+        double horizontalFov, tilt, direction;
+    } cases[] = {{40, 10, 30}, {40, 15, 200}, {50, 10, 120}, {80, 10, 300}, {96, 25, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fov " + std::to_string(c.horizontalFov) + " tilt " + std::to_string(c.tilt));
+        CameraView view;
+        view.fovDeg = verticalFov(c.horizontalFov, picture);
+        view.tiltDeg = c.tilt;
+        view.tiltDirectionDeg = c.direction;
+        view.pageWidthShare = 0.6;
+        const cv::Matx33d h = cameraHomography({2000, 1351}, view, picture);
+        std::array<cv::Point2f, 4> corners;
+        const cv::Vec3d page[4] = {{0, 0, 1}, {2000, 0, 1}, {0, 1351, 1}, {2000, 1351, 1}};
+        for (int i = 0; i < 4; ++i) {
+            const cv::Vec3d q = h * page[i];
+            corners[size_t(i)] = cv::Point2f(float(q[0] / q[2]), float(q[1] / q[2]));
+        }
+        bv::CameraIntrinsics k = bv::CameraIntrinsics::fromVerticalFov(picture, 60);
+        bv::CameraPose pose;
+        ASSERT_TRUE(bv::estimatePose(k, h, {2000, 1351}, 2000, 1351, pose));
+        double after = 0;
+        ASSERT_TRUE(bv::refinePoseAndFocal(k, 0.8, 0.25, corners, 2000, 1351, pose, &after));
+        EXPECT_NEAR(k.verticalFovDeg(), view.fovDeg, 1.0);
+        // (what is left is the test camera's principal point, half a pixel off the centre)
+        EXPECT_LT(pose.reprojectionError, 0.2);
+    }
 }
 
 } // namespace

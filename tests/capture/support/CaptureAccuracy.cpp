@@ -97,6 +97,7 @@ CaptureAccuracy measureCapture(brimvale::CaptureRunner& runner, const CameraPict
     r.file = o.file;
 
     bv::ArSystem* ar = runner.engine().subsystem<bv::ArSystem>();
+    r.estimatedVerticalFovDeg = ar->estimatedVerticalFovDeg();
     const bv::Rect rect = ar->pictureScreenRect();
     const cv::Size screen(bv::Screen::width(), bv::Screen::height());
     const double s = rect.width / picture.rgb.cols;

@@ -30,6 +30,7 @@ struct CaptureAccuracy {
     // the saved file itself against the true rectification: the largest shift of four patches
     // near the corners, found by phase correlation (-1 when not measured)
     double fileOffset = -1;
+    double estimatedVerticalFovDeg = 0; // what the AR camera took the picture's field of view for
 };
 
 // A still picture shown to the scene's camera, the page waited for, captured (through the capture
