@@ -178,6 +178,50 @@ int runDatasetCommand(const std::vector<std::string>& given) {
     return 0;
 }
 
+namespace {
+
+// The pages found in a picture, the largest side brought down to MaxRecognizeSide first; `scale`
+// is how much it was brought down. May throw what OpenCV throws.
+std::vector<PageDetection> recognizePicture(const PageRecognizer& recognizer,
+                                            const cv::Mat& picture, double& scale) {
+    scale = std::min(1.0, double(MaxRecognizeSide) / std::max(picture.cols, picture.rows));
+    // a sliver (1 x 1921, 16384 x 8) holds no page, and would reduce to nothing
+    if (std::min(picture.cols, picture.rows) * scale < MinRecognizeSide)
+        return {};
+    cv::Mat working = picture;
+    if (scale < 1.0)
+        cv::resize(picture, working,
+                   cv::Size(int(std::lround(picture.cols * scale)),
+                            int(std::lround(picture.rows * scale))),
+                   0, 0, cv::INTER_AREA);
+    cv::Mat ink;
+    FeatureExtractor::inkImage(working, ink);
+    return recognizer.detect(ink, 1);
+}
+
+// The picture's answer as one JSON line, the corners in the pixels of the picture as given.
+std::string answerLine(const std::string& path, const std::vector<PageDetection>& found,
+                       const PageRecognizer& recognizer, double scale) {
+    std::ostringstream line;
+    line << "{\"image\": " << jsonString(path) << ", ";
+    if (found.empty()) {
+        line << "\"target\": null, \"corners\": null}";
+        return line.str();
+    }
+    const PageDetection& d = found.front();
+    line << "\"target\": " << jsonString(recognizer.dataset().targets()[size_t(d.target)].name)
+         << ", \"corners\": [";
+    for (size_t c = 0; c < d.corners.size(); ++c) {
+        const double x = (d.corners[c].x + 0.5) / scale - 0.5,
+                     y = (d.corners[c].y + 0.5) / scale - 0.5;
+        line << (c ? ", " : "") << "[" << number(x) << ", " << number(y) << "]";
+    }
+    line << "]}";
+    return line.str();
+}
+
+} // namespace
+
 int runRecognizeCommand(const std::vector<std::string>& given) {
     const std::vector<std::string> args = withoutName(given, "recognize");
     std::string datasetPath;
@@ -213,47 +257,17 @@ int runRecognizeCommand(const std::vector<std::string>& given) {
             unreadable = true;
             continue;
         }
-        const double scale =
-            std::min(1.0, double(MaxRecognizeSide) / std::max(picture.cols, picture.rows));
+        double scale = 1;
         std::vector<PageDetection> found;
-        // a sliver (1 x 1921, 16384 x 8) holds no page, and would reduce to nothing
-        const bool tooThin = std::min(picture.cols, picture.rows) * scale < MinRecognizeSide;
         try {
-            if (!tooThin) {
-                cv::Mat working = picture;
-                if (scale < 1.0)
-                    cv::resize(picture, working,
-                               cv::Size(int(std::lround(picture.cols * scale)),
-                                        int(std::lround(picture.rows * scale))),
-                               0, 0, cv::INTER_AREA);
-                cv::Mat ink;
-                FeatureExtractor::inkImage(working, ink);
-                found = recognizer.detect(ink, 1);
-            }
+            found = recognizePicture(recognizer, picture, scale);
         } catch (const std::exception& e) {
             Log::info("recognize: image \"" + path + "\" could not be processed: " + e.what());
             unreadable = true;
             continue;
         }
         missed = missed || found.empty();
-        std::ostringstream line;
-        line << "{\"image\": " << jsonString(path) << ", ";
-        if (found.empty()) {
-            line << "\"target\": null, \"corners\": null}";
-        } else {
-            const PageDetection& d = found.front();
-            line << "\"target\": "
-                 << jsonString(recognizer.dataset().targets()[size_t(d.target)].name)
-                 << ", \"corners\": [";
-            for (size_t c = 0; c < d.corners.size(); ++c) {
-                // back to the pixels of the image as given
-                const double x = (d.corners[c].x + 0.5) / scale - 0.5,
-                             y = (d.corners[c].y + 0.5) / scale - 0.5;
-                line << (c ? ", " : "") << "[" << number(x) << ", " << number(y) << "]";
-            }
-            line << "]}";
-        }
-        std::cout << line.str() << std::endl;
+        std::cout << answerLine(path, found, recognizer, scale) << std::endl;
     }
     if (unreadable)
         return InputError;
