@@ -530,6 +530,7 @@ bool setRecognizer(RecognizerSettings& s, const std::string& assignment) {
         {"coarseShift", &s.coarseShift},
         {"coarseLevels", &s.coarseLevels},
         {"coarseFeatures", &s.coarseFeatures},
+        {"smearFeatures", &s.smearFeatures},
         {"guidedRounds", &s.guidedRounds},
         {"minInliers", &s.minInliers},
     };

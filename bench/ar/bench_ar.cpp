@@ -134,15 +134,16 @@ void BM_RecognizeNothing(benchmark::State& state) {
     const Bench& b = bench();
     cv::setNumThreads(1);
     size_t i = 0;
-    double featureMs = 0, indexMs = 0, verifyMs = 0, passes = 0;
+    double featureMs = 0, indexMs = 0, verifyMs = 0, passes = 0, anisotropy = 0;
     for (auto _ : state) {
         cv::Mat ink;
         FeatureExtractor::inkImage(b.desks[i++ % b.desks.size()], ink);
         benchmark::DoNotOptimize(b.recognizer->detect(ink, 1).size());
         const RecognizerStats& st = b.recognizer->lastStats();
         featureMs += st.featureMs, indexMs += st.indexMs, verifyMs += st.verifyMs;
-        passes += st.passes;
+        passes += st.passes, anisotropy += st.anisotropy;
     }
+    state.counters["anisotropy"] = anisotropy / double(i);
     state.counters["features"] = featureMs / double(i);
     state.counters["index"] = indexMs / double(i);
     state.counters["verifying"] = verifyMs / double(i);

@@ -22,6 +22,8 @@ struct PageRecognizer::Frame {
     // keypoints [squeezedBegin, squeezedEnd) were found in a copy of the lines squeezed along
     // the smear of a moving camera; this maps offsets there to offsets in the frame
     int squeezedBegin = 0, squeezedEnd = 0;
+    int coarseBegin = 0, coarseEnd = 0;       // the coarser keypoints
+    int steepSkipsFrom = 0, steepSkipsTo = 0; // keypoints the steep search does not match
     cv::Matx22f squeezedToFrame = cv::Matx22f::eye();
 };
 
@@ -53,6 +55,8 @@ PageRecognizer::PageRecognizer(PageDataset dataset, RecognizerSettings settings)
         coarse.levels = settings_.coarseLevels;
         coarse.maxFeatures = settings_.coarseFeatures;
         coarseExtractor_.emplace(coarse);
+        coarse.maxFeatures = settings_.smearFeatures;
+        squeezedExtractor_.emplace(coarse);
     }
     for (size_t t = 0; t < dataset_.size(); ++t) {
         const PageTarget& target = dataset_.targets()[t];
@@ -121,11 +125,11 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
 
     // Each step adds its keypoints after those before, so the votes already cast still name
     // theirs, and looks at the first views again with the new ones; the next runs only when
-    // nothing was found. A smeared frame starts with the squeezed copy: its own keypoints would
-    // most often find nothing.
+    // nothing was found. A smeared frame starts with the squeezed copy, then the coarser
+    // keypoints; its own would most often find nothing, and join only the steep search.
     const bool smeared = squeezes && smear.anisotropy < settings_.smearedBelow;
     const std::array<KeypointSet, 3> steps =
-        smeared ? std::array{KeypointSet::Squeezed, KeypointSet::Own, KeypointSet::Coarser}
+        smeared ? std::array{KeypointSet::Squeezed, KeypointSet::Coarser, KeypointSet::None}
                 : std::array{KeypointSet::Own, KeypointSet::Coarser, KeypointSet::Squeezed};
     Votes votes;
     for (KeypointSet set : steps) {
@@ -138,8 +142,8 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
             added = true; // even without any: the search keeps its count
         } else if (set == KeypointSet::Coarser && coarseExtractor_ && covered) {
             added = stats_.coarse = addCoarseKeypoints(frame);
-        } else if (set == KeypointSet::Squeezed && squeezes &&
-                   smear.anisotropy < settings_.slightlySmearedBelow) {
+        } else if (set == KeypointSet::Squeezed &&
+                   (smeared || (squeezes && smear.anisotropy < settings_.slightlySmearedBelow))) {
             added = stats_.squeezed = addSqueezedKeypoints(frame, smear);
         }
         if (added)
@@ -153,6 +157,13 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
             skip.push_back(d.target);
         if (!settings_.steepKeepsFirstVotes)
             votes.perTarget.clear();
+        if (smeared) {
+            // the coarser keypoints' votes from the first views count again; matched against
+            // the steep views too, they would add the cost of a search and little else
+            frame.steepSkipsFrom = frame.coarseBegin;
+            frame.steepSkipsTo = frame.coarseEnd;
+            addOwnKeypoints(frame);
+        }
         if (finerExtractor_ && covered)
             addFinerKeypoints(frame);
         stats_.steep = true;
@@ -201,7 +212,9 @@ bool PageRecognizer::addCoarseKeypoints(Frame& frame) const {
         k.size *= scale;
         k.octave += settings_.coarseShift;
     }
+    frame.coarseBegin = int(frame.keypoints.size());
     frame.keypoints.insert(frame.keypoints.end(), coarse.begin(), coarse.end());
+    frame.coarseEnd = int(frame.keypoints.size());
     if (!coarse.empty())
         frame.descriptors.push_back(coarseDescriptors);
     stats_.keypoints = int(frame.keypoints.size());
@@ -219,7 +232,7 @@ bool PageRecognizer::addSqueezedKeypoints(Frame& frame, const MotionSmear& smear
     std::vector<cv::KeyPoint> found;
     cv::Mat foundDescriptors;
     if (squeezed.cols >= 64 && squeezed.rows >= 64)
-        coarseExtractor_->detect(squeezed, found, foundDescriptors);
+        squeezedExtractor_->detect(squeezed, found, foundDescriptors);
     for (cv::KeyPoint& k : found) {
         const cv::Vec2f p = toFrame * cv::Vec2f(k.pt.x, k.pt.y);
         k.pt = origin + cv::Point2f(p[0], p[1]);
@@ -296,11 +309,22 @@ void PageRecognizer::castVotes(int pass, const Frame& frame, int firstQuery,
                                const std::vector<uint8_t>& ignored, Votes& votes) const {
     const auto start = CpuClock::now();
     const DescriptorIndex& index = indexes_[size_t(pass)];
-    std::vector<DescriptorMatch> all;
-    index.match(frame.descriptors.rowRange(firstQuery, frame.descriptors.rows),
-                settings_.maxDistance, all);
-    for (DescriptorMatch& m : all)
-        m.query += firstQuery;
+    std::vector<cv::Range> rows;
+    if (pass == RecognizerSettings::SteepSearch && frame.steepSkipsTo > frame.steepSkipsFrom) {
+        rows = {cv::Range(firstQuery, std::max(firstQuery, frame.steepSkipsFrom)),
+                cv::Range(std::max(firstQuery, frame.steepSkipsTo), frame.descriptors.rows)};
+    } else {
+        rows = {cv::Range(firstQuery, frame.descriptors.rows)};
+    }
+    std::vector<DescriptorMatch> all, some;
+    for (const cv::Range& range : rows) {
+        if (range.size() <= 0)
+            continue;
+        index.match(frame.descriptors.rowRange(range), settings_.maxDistance, some);
+        for (DescriptorMatch& m : some)
+            m.query += range.start;
+        all.insert(all.end(), some.begin(), some.end());
+    }
     stats_.indexMs += millisSince(start);
     votes.perTarget.resize(dataset_.size());
     for (size_t t = 0; t < dataset_.size(); ++t)

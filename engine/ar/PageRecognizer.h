@@ -72,12 +72,14 @@ struct RecognizerSettings {
     int coarseLevels = 5;
     int coarseFeatures = 900;
     // A frame smeared by a moving camera (MotionSmear.h) is looked at in a copy squeezed
-    // `smearSqueeze` times along the smear, with the coarser keypoints' levels: first when its
-    // anisotropy is below `smearedBelow` (no sharp frame's is), and after the coarser keypoints,
-    // when they found nothing, when below `slightlySmearedBelow`. 1 or less: never.
+    // `smearSqueeze` times along the smear, with the coarser keypoints' levels: first, in place
+    // of the frame's own keypoints, when its anisotropy is below `smearedBelow` (a sharp page's
+    // hardly ever is); after the coarser keypoints, when they found nothing, when below
+    // `slightlySmearedBelow`. 1 or less: never.
     float smearSqueeze = 2.0f;
     float smearedBelow = 0.6f;
     float slightlySmearedBelow = 0.75f;
+    int smearFeatures = 900; // keypoints of the squeezed copy, over the coarser keypoints' levels
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
     int guidedRounds = 3;         // of guided matching, while each wins a tenth more inliers
@@ -168,7 +170,7 @@ private:
     bool addCoarseKeypoints(Frame& frame) const;
     void addOwnKeypoints(Frame& frame) const;
     bool addSqueezedKeypoints(Frame& frame, const MotionSmear& smear) const;
-    enum class KeypointSet { Own, Coarser, Squeezed };
+    enum class KeypointSet { Own, Coarser, Squeezed, None };
     void addFinerKeypoints(Frame& frame) const;
     // One search (`pass` indexes RecognizerSettings::searches). Only the keypoints from
     // `firstQuery` on are matched (those before voted already); `votes` carries the votes from
@@ -196,8 +198,9 @@ private:
     const FeatureExtractor& extractorFor(cv::Size frame) const;
 
     FeatureExtractor extractor_;
-    std::optional<FeatureExtractor> finerExtractor_;  // the finer levels of the steep search
-    std::optional<FeatureExtractor> coarseExtractor_; // the coarser levels of the second
+    std::optional<FeatureExtractor> finerExtractor_;    // the finer levels of the steep search
+    std::optional<FeatureExtractor> coarseExtractor_;   // the coarser levels of the second
+    std::optional<FeatureExtractor> squeezedExtractor_; // the same for the squeezed copy
     // for larger pictures: more pyramid levels, by how many more they need
     mutable std::map<int, std::unique_ptr<FeatureExtractor>> largerExtractors_;
     mutable std::mutex largerMutex_;
