@@ -94,7 +94,8 @@ void registerMenuTypes() {
         .field("landscapePosition", &ScreenFit::landscapePosition)
         .field("portraitPosition", &ScreenFit::portraitPosition)
         .field("landscapeScale", &ScreenFit::landscapeScale)
-        .field("portraitScale", &ScreenFit::portraitScale);
+        .field("portraitScale", &ScreenFit::portraitScale)
+        .field("screenMargin", &ScreenFit::screenMargin);
 }
 
 } // namespace brimvale

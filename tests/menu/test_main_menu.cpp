@@ -8,11 +8,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UI.h"
 #include "engine/ui/VideoPlayer.h"
 #include "tests/menu/MenuFixture.h"
 
@@ -257,4 +260,28 @@ TEST_F(MainMenuTest, BigButtonsGoThroughTheLoadingScene) {
     EXPECT_EQ(PublicValue::SceneNumber, 2);
     EXPECT_EQ(PublicValue::PreSceneNumber, 0);
     EXPECT_TRUE(runUntilOpen("03_World"));
+}
+
+// the renderer's screen when there is one (it keeps Screen's size current), else Screen's alone
+void setScreen(int w, int h) {
+    if (bv::RenderSystem* r = bv::RenderSystem::current())
+        r->setScreenSize(w, h);
+    bv::Screen::setSize(w, h);
+}
+
+// The options bar is wider than a 4:3 canvas: it shrinks to stay whole on every screen shape.
+TEST_F(MainMenuTest, OptionsStayOnTheScreenAtEveryShape) {
+    ASSERT_TRUE(launchToMenu());
+    for (auto [w, h] : {std::pair{1280, 720}, {800, 600}, {1024, 768}, {720, 1280}, {600, 800}}) {
+        setScreen(w, h);
+        engine->step();
+        engine->step();
+        for (const char* path : {"Canvas/Options", "Canvas/Options/TutorialButton"}) {
+            bv::Rect r;
+            ASSERT_TRUE(bv::UI::screenRect(*bv::GameObject::find(path), r)) << path;
+            EXPECT_GE(r.x, 0) << path << " at " << w << "x" << h;
+            EXPECT_LE(r.x + r.width, w) << path << " at " << w << "x" << h;
+        }
+    }
+    setScreen(1280, 720);
 }
