@@ -24,7 +24,7 @@ void setNowOverride(std::optional<std::time_t> t) {
 std::string formatDateTime(std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
-    char buf[32];
+    char buf[80]; // room for any int in each field, so nothing is ever cut
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
