@@ -21,6 +21,7 @@
 #include "app/frame/PublicValue.h"
 #include "app/world/NaviManager.h"
 #include "app/world/WorldRunner.h"
+#include "bench/ProcessMemory.h"
 #include "bench/capture/BenchColorings.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -31,18 +32,6 @@
 #include "engine/render/Texture2D.h"
 
 namespace {
-
-long peakRssKb() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long hwm = -1;
-    while (std::fgets(line, sizeof line, f))
-        std::sscanf(line, "VmHWM: %ld", &hwm);
-    std::fclose(f);
-    return hwm;
-}
 
 // Starts the peak over again from what is resident now (Linux: 5 in clear_refs), so the
 // colorings this program writes for itself do not count as the world's.
@@ -122,13 +111,13 @@ void BM_OpenWorld(benchmark::State& state) {
         // and some frames of the park with all twenty in their colorings
         world.step(60);
         if (firstPeakMb == 0)
-            firstPeakMb = double(peakRssKb()) / 1024.0;
+            firstPeakMb = bv::bench::processMemory().peakMB;
         state.ResumeTiming();
     }
     // the process's peak over one opening, as a child's run has it; and over all five, which
     // adds what each new renderer leaves behind in the driver
     state.counters["peak_rss_MB"] = firstPeakMb;
-    state.counters["peak_rss_all_MB"] = double(peakRssKb()) / 1024.0;
+    state.counters["peak_rss_all_MB"] = bv::bench::processMemory().peakMB;
 }
 BENCHMARK(BM_OpenWorld)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
