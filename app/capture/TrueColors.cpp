@@ -96,30 +96,22 @@ TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& line
     // averaging cheap
     const int shrink = std::max(1, pageW / SmallWidth);
     const cv::Size small(pageW / shrink, pageH / shrink);
-    // (each small pixel averages its block's middle rows: the light changes slowly, and reading
+    // (each small pixel averages its block's middle row: the light changes slowly, and reading
     // every row of the picture cost more than all the rest of the estimate; OpenCV's area
     // resize is slower still on four channels)
     cv::Mat small8(small, CV_8UC4);
     cv::Mat lin(small, CV_32FC3);
-    const int firstRow = shrink > 2 ? shrink / 2 - 1 : 0, usedRows = std::min(shrink, 2);
     cv::parallel_for_(cv::Range(0, small.height), [&](const cv::Range& rows) {
-        const int n = small.width * shrink * 4;
-        const uint32_t area = uint32_t(shrink * usedRows);
-        std::vector<uint32_t> sum(static_cast<size_t>(n));
+        const uint32_t half = uint32_t(shrink / 2);
         for (int y = rows.start; y < rows.end; ++y) {
-            std::fill(sum.begin(), sum.end(), 0u);
-            for (int r = firstRow; r < firstRow + usedRows; ++r) {
-                const uint8_t* in = page.ptr<uint8_t>(y * shrink + r);
-                for (int i = 0; i < n; ++i)
-                    sum[size_t(i)] += in[i];
-            }
+            const uint8_t* in = page.ptr<uint8_t>(y * shrink + shrink / 2);
             uint8_t* out = small8.ptr<uint8_t>(y);
-            for (int x = 0; x < small.width; ++x)
+            for (int x = 0; x < small.width; ++x, in += 4 * shrink)
                 for (int c = 0; c < 4; ++c) {
                     uint32_t v = 0;
                     for (int k = 0; k < shrink; ++k)
-                        v += sum[size_t((x * shrink + k) * 4 + c)];
-                    out[4 * x + c] = uint8_t((v + area / 2) / area);
+                        v += in[4 * k + c];
+                    out[4 * x + c] = uint8_t((v + half) / uint32_t(shrink));
                 }
             cv::Vec3f* l = lin.ptr<cv::Vec3f>(y);
             for (int x = 0; x < small.width; ++x)
