@@ -86,8 +86,9 @@ TEST(Tracking, AStillPictureStaysPut) {
         ASSERT_EQ(again.size(), 1u);
         EXPECT_EQ(again[0].status, TrackingStatus::Tracked);
         EXPECT_LE(artest::cornerError(again[0].corners, truthOf(frame, 0)), firstError + 0.1);
-        if (i >= 2)
+        if (i >= 2) {
             EXPECT_LE(artest::cornerError(again[0].corners, last), 0.15);
+        }
         last = again[0].corners;
     }
     EXPECT_TRUE(tracker.process(cv::Mat()).empty()); // no picture: nothing to say
