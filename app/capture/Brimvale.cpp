@@ -269,6 +269,8 @@ void Brimvale::applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& 
                 part->setMaterial(instance);
 }
 
+// One routine: its steps wait on frames and on the saver in order, and the waits keep their
+// locals alive across them, so it is not split.
 bv::Routine Brimvale::OnRoutineSaveTexture() {
     const int index = _TargetIndex;
     co_await bv::EndOfFrame{};

@@ -197,6 +197,8 @@ bool applyColoring(int index, const Handlers& handlers, bv::Image& picture,
     }
 }
 
+// Kept whole: the workers, the claim window and the buffer hand-off between the main thread and
+// the workers share one set of locals and one memory argument, which reads best in one place.
 int run(const std::vector<int>& dinoIndexes, const Handlers& handlers) {
     // a capture just made may still be on its way to its file
     ColoringSaver::waitUntilWritten();

@@ -17,6 +17,7 @@
 
 namespace brimvale {
 
+// A registration table: one entry per component, its fields and operations.
 void registerWorldTypes() {
     auto& r = bv::TypeRegistry::instance();
     r.add<WorldCamera>("WorldCamera")

@@ -52,6 +52,7 @@ struct Row {
 
 } // namespace
 
+// The benchmark's run: read the options, make the frames, capture each, print the tables.
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "--photo") == 0) {
         const cv::Size size(640, 480);

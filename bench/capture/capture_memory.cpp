@@ -15,6 +15,7 @@
 #include "app/capture/TextureManager.h"
 #include "app/frame/AppState.h"
 #include "app/frame/PublicValue.h"
+#include "bench/ProcessMemory.h"
 #include "bench/capture/BenchColorings.h"
 #include "engine/book/Book.h"
 #include "engine/core/Engine.h"
@@ -29,20 +30,9 @@
 
 namespace {
 
-// VmRSS (now) and VmHWM (peak) from /proc/self/status, in MB
 void printMemory(const char* stage) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return;
-    char line[256];
-    long rss = -1, hwm = -1;
-    while (std::fgets(line, sizeof line, f)) {
-        std::sscanf(line, "VmRSS: %ld", &rss);
-        std::sscanf(line, "VmHWM: %ld", &hwm);
-    }
-    std::fclose(f);
-    std::fprintf(stderr, "%-18s resident %6.1f MB, peak %6.1f MB\n", stage, rss / 1024.0,
-                 hwm / 1024.0);
+    const bv::bench::ProcessMemory m = bv::bench::processMemory();
+    std::fprintf(stderr, "%-18s resident %6.1f MB, peak %6.1f MB\n", stage, m.residentMB, m.peakMB);
 }
 
 } // namespace

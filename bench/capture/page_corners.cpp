@@ -51,6 +51,7 @@ struct Row {
 
 } // namespace
 
+// The benchmark's run: read the options, make the frames, track each, print the table.
 int main(int argc, char** argv) {
     int frames = 12;
     std::vector<std::string> onlyRows, onlyTilts;

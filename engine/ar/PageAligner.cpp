@@ -76,6 +76,8 @@ int PageAligner::refine(const cv::Mat& frameInk, cv::Matx33d& homography, int pa
     return agreed;
 }
 
+// One pass as one piece: the working area, the reference level, the points and their flows all
+// share the pass's working scale; the steps are marked inside.
 int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shrink) const {
     if (pagePoints_.size() < 8)
         return 0;

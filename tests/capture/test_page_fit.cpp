@@ -50,10 +50,12 @@ TEST_F(ArScene, TheSavedColoringSitsOnThePageForAnyFieldOfView) {
             // the dinosaur stands where the page is
             EXPECT_LT(a.feetOffset, 1.2);
             EXPECT_LT(a.projectionOffset, 0.6) << "the projection agrees with the tracked page";
-            if (a.fileOffset >= 0)
+            if (a.fileOffset >= 0) {
                 EXPECT_LT(a.fileOffset, a.coloringOffset + 1.5) << "the file is what was cut";
-            if (c.tilt >= 30) // a slanted page tells the camera's field of view
+            }
+            if (c.tilt >= 30) { // a slanted page tells the camera's field of view
                 EXPECT_NEAR(ar().estimatedVerticalFovDeg(), vfov, vfov * 0.08);
+            }
         }
     }
     ASSERT_GE(coloring.size(), 14u) << "most pictures are recognised";

@@ -92,6 +92,7 @@ float groundHeight(float x, float z) {
     return h;
 }
 
+// A table of the park's props, placed in groups; long because the park has many.
 const std::vector<Prop>& props() {
     static const std::vector<Prop> all = [] {
         std::vector<Prop> out;

@@ -345,6 +345,7 @@ bool writeMaterial(const fs::path& dir, const std::string& name, const std::stri
 
 } // namespace
 
+// The tool's steps in the order their outputs depend on each other, one line of work each.
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() != 2 || args[0] != "--out") {
