@@ -5,9 +5,38 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <spng.h>
 #include <zlib.h>
 
 namespace bvtest {
+
+std::vector<uint8_t> encodeLayout(uint32_t w, uint32_t h, uint8_t colourType, uint8_t depth,
+                                  const std::vector<uint8_t>& raw, const spng_plte* plte,
+                                  const spng_trns* trns, uint8_t interlace, int filterChoice) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (filterChoice >= 0)
+        spng_set_option(ctx, SPNG_FILTER_CHOICE, filterChoice);
+    spng_ihdr ihdr{w, h, depth, colourType, 0, 0, interlace};
+    spng_set_ihdr(ctx, &ihdr);
+    if (plte)
+        spng_set_plte(ctx, const_cast<spng_plte*>(plte));
+    if (trns)
+        spng_set_trns(ctx, const_cast<spng_trns*>(trns));
+    int err = spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    std::vector<uint8_t> out;
+    if (err == 0) {
+        size_t size = 0;
+        void* buffer = spng_get_png_buffer(ctx, &size, &err);
+        if (buffer)
+            out.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
+        std::free(buffer);
+    } else {
+        std::fprintf(stderr, "libspng cannot write the layout: %s\n", spng_strerror(err));
+    }
+    spng_ctx_free(ctx);
+    return out;
+}
 
 std::vector<uint8_t> encodeJpeg(const bv::Image& rgb, JpegLayout layout, bool progressive,
                                 int quality) {

@@ -10,7 +10,18 @@
 
 #include "engine/image/Image.h"
 
+struct spng_plte;
+struct spng_trns;
+
 namespace bvtest {
+
+// A PNG in any layout the file format allows, straight from libspng, for our decoders to meet:
+// with a palette and transparency when given, and libspng's filter choice unless one is given.
+// Empty when libspng refuses the layout.
+std::vector<uint8_t> encodeLayout(uint32_t w, uint32_t h, uint8_t colourType, uint8_t depth,
+                                  const std::vector<uint8_t>& raw, const spng_plte* plte = nullptr,
+                                  const spng_trns* trns = nullptr, uint8_t interlace = 0,
+                                  int filterChoice = -1);
 
 // A coloured page: paper, a few flat coloured discs with dark outlines, sensor noise, and an
 // alpha channel that varies so a dropped or swapped channel shows.

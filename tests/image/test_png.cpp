@@ -13,28 +13,6 @@ using namespace bv;
 
 namespace {
 
-// PNG in any layout the file format allows, straight from libspng, for the decoder to meet.
-std::vector<uint8_t> encodeLayout(uint32_t w, uint32_t h, uint8_t colourType, uint8_t depth,
-                                  const std::vector<uint8_t>& raw, const spng_plte* plte,
-                                  const spng_trns* trns) {
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{w, h, depth, colourType, 0, 0, 0};
-    spng_set_ihdr(ctx, &ihdr);
-    if (plte)
-        spng_set_plte(ctx, const_cast<spng_plte*>(plte));
-    if (trns)
-        spng_set_trns(ctx, const_cast<spng_trns*>(trns));
-    int err = spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    EXPECT_EQ(err, 0) << spng_strerror(err);
-    size_t size = 0;
-    void* buffer = spng_get_png_buffer(ctx, &size, &err);
-    std::vector<uint8_t> out(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
-    std::free(buffer);
-    spng_ctx_free(ctx);
-    return out;
-}
-
 std::vector<uint8_t> repeat(std::vector<uint8_t> pixel, int count) {
     std::vector<uint8_t> out;
     for (int i = 0; i < count; ++i)
@@ -149,7 +127,8 @@ TEST(PngTest, ChannelsFollowTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto file = encodeLayout(3, 2, c.colourType, c.depth, repeat(c.pixel, 6), c.plte, c.trns);
+        auto file =
+            bvtest::encodeLayout(3, 2, c.colourType, c.depth, repeat(c.pixel, 6), c.plte, c.trns);
         Image image;
         ASSERT_TRUE(decodeImage(file, image));
         EXPECT_EQ(image.channels, c.channels);

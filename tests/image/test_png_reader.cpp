@@ -39,26 +39,9 @@ uint8_t colourTypeOf(int channels) {
 // libspng's writer with one filter choice (or all of them, chosen per row).
 std::vector<uint8_t> spngFile(int width, int height, int channels, int filterChoice,
                               uint8_t interlace = 0) {
-    const std::vector<uint8_t> raw = samples(width, height, channels, 3 + width);
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_set_option(ctx, SPNG_FILTER_CHOICE, filterChoice);
-    spng_ihdr ihdr{static_cast<uint32_t>(width),
-                   static_cast<uint32_t>(height),
-                   8,
-                   colourTypeOf(channels),
-                   0,
-                   0,
-                   interlace};
-    spng_set_ihdr(ctx, &ihdr);
-    int err = spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    EXPECT_EQ(err, 0) << spng_strerror(err);
-    size_t size = 0;
-    void* buffer = spng_get_png_buffer(ctx, &size, &err);
-    std::vector<uint8_t> out(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
-    std::free(buffer);
-    spng_ctx_free(ctx);
-    return out;
+    return bvtest::encodeLayout(
+        static_cast<uint32_t>(width), static_cast<uint32_t>(height), colourTypeOf(channels), 8,
+        samples(width, height, channels, 3 + width), nullptr, nullptr, interlace, filterChoice);
 }
 
 // libpng's simplified writer, with its own filter heuristics.
