@@ -265,7 +265,11 @@ def books():
                             {"type": "BookCamera", "book1": "WorldBooks/GrassBook",
                              "book2": "WorldBooks/MeatBook"},
                             {"type": "Light", "intensity": 1.0},
-                            {"type": "ActiveSwitch"}]},
+                            {"type": "ActiveSwitch"},
+                            # a tall screen sees a narrow slice: the camera steps back along its
+                            # view until both books fit beside the side buttons
+                            {"type": "ScreenFit", "landscapePosition": [0, 4.4, -1.5],
+                             "portraitPosition": [0, 11.0, -3.75]}]},
             book("GrassBook", 0, -1.05, [0.3, 0.6, 0.25, 1]),
             book("MeatBook", 10, 1.05, [0.7, 0.3, 0.2, 1]),
             edge("FrontCollider_Grass", -1.55), edge("BackCollider_Grass", -0.55),
