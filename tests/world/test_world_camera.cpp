@@ -4,6 +4,9 @@
 
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
 
 namespace bvtest {
 namespace {
@@ -190,6 +193,44 @@ TEST_F(Overview, ScriptsTapDinosaursAndButtonsByName) {
     EXPECT_TRUE(runner->finished());
     EXPECT_EQ(runner->exitCode(), 1);
     EXPECT_TRUE(log.containsSubstring("tour.txt:5: no object \"no such thing\" on the screen"));
+}
+
+} // namespace
+} // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+// Both books lie whole on the screen in the book view, whatever the screen's shape.
+TEST_F(WorldScene, TheBookViewShowsBothBooksWholeOnEveryScreenShape) {
+    open({});
+    bv::GameObject* books = bv::GameObject::find("WorldBooks");
+    ASSERT_NE(books, nullptr);
+    bv::Transform* camTransform = books->transform().find("BookCam"); // inactive until opened
+    ASSERT_NE(camTransform, nullptr);
+    bv::GameObject* cam = &camTransform->gameObject();
+    cam->setActive(true);
+    for (auto [w, h] : {std::pair{1280, 720}, {800, 600}, {720, 1280}, {600, 800}}) {
+        if (bv::RenderSystem* r = bv::RenderSystem::current())
+            r->setScreenSize(w, h);
+        bv::Screen::setSize(w, h);
+        world->step();
+        world->step();
+        const bv::Camera* camera = cam->getComponent<bv::Camera>();
+        for (const char* edge :
+             {"WorldBooks/FrontCollider_Grass", "WorldBooks/BackCollider_Meat"}) {
+            const bv::Vec3 c = bv::GameObject::find(edge)->transform().position();
+            for (float dx : {-0.45f, 0.45f})
+                for (float dz : {-0.35f, 0.35f}) {
+                    const bv::Vec3 p = camera->worldToScreenPoint({c.x + dx, c.y, c.z + dz});
+                    EXPECT_GE(p.x, 0) << edge << " at " << w << "x" << h;
+                    EXPECT_LE(p.x, w) << edge << " at " << w << "x" << h;
+                    EXPECT_GE(p.y, 0) << edge << " at " << w << "x" << h;
+                    EXPECT_LE(p.y, h) << edge << " at " << w << "x" << h;
+                }
+        }
+    }
+    bv::Screen::setSize(1280, 720);
 }
 
 } // namespace
