@@ -4,6 +4,7 @@
 // The generated pages in the build's asset folder are used when present, else procedural ones
 // (BRIMVALE_PAGES_DIR points at another folder of pages).
 
+#include "content/art/dinos/Species.h"
 #include "engine/ar/DatasetBuilder.h"
 #include "engine/ar/PageTracker.h"
 #include "tests/ar/support/SyntheticScene.h"
@@ -31,7 +32,7 @@ const Bench& bench() {
     static const Bench b = [] {
         cv::setNumThreads(1);
         Bench s;
-        s.pages = artest::loadPages(20);
+        s.pages = artest::loadPages();
         PageDataset dataset;
         DatasetBuilder builder;
         for (size_t i = 0; i < s.pages.size(); ++i)
@@ -39,7 +40,7 @@ const Bench& bench() {
         s.recognizer = std::make_shared<PageRecognizer>(std::move(dataset));
         cv::RNG rng(3), steepRng(4);
         for (int i = 0; i < 16; ++i) {
-            const int page = (i * 7) % 20;
+            const int page = (i * 7) % bv::art::SpeciesCount;
             const auto view =
                 artest::randomView(rng, 10.0 * (i % 6), 0.5 + 0.1 * (i % 4), 0.3 * (i % 4));
             s.sights.push_back(artest::renderView(artest::colorIn(s.pages[size_t(page)], i),
@@ -47,7 +48,7 @@ const Bench& bench() {
                                                   uint64_t(i)));
             s.sightPages.push_back(page);
             s.desks.push_back(artest::makeDesk({640, 480}, 100 + i, i % 2 == 0));
-            const int steepPage = (i * 3 + 1) % 20;
+            const int steepPage = (i * 3 + 1) % bv::art::SpeciesCount;
             const auto steepView =
                 artest::randomView(steepRng, 65 + 5 * (i % 2), 0.6 + 0.1 * (i % 4), 0.4 * (i % 3));
             s.steep.push_back(artest::renderView(artest::colorIn(s.pages[size_t(steepPage)], i),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "content/art/dinos/Species.h"
 #include "engine/core/Engine.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/render/RenderSystem.h"
@@ -27,13 +28,14 @@ bool addHeadlessRenderer(bv::Engine& engine, int width, int height) {
 
 bool writeColorings(const std::string& dir, int count) {
     std::filesystem::create_directories(dir);
-    std::vector<cv::Mat> pages = bv::artest::loadPages(20);
+    std::vector<cv::Mat> pages = bv::artest::loadPages();
     cv::RNG rng(2015);
     for (int i = 0; i < count; ++i) {
         // what a capture saves: a 640 x 480 camera picture, shown 960 x 720 on a 1280 x 720
         // screen, cut out and stretched to 2000 x 1351
         cv::Mat page, desk;
-        cv::cvtColor(bv::artest::colorIn(pages[size_t(i % 20)], i, 40), page, cv::COLOR_BGR2RGB);
+        cv::cvtColor(bv::artest::colorIn(pages[size_t(i % bv::art::SpeciesCount)], i, 40), page,
+                     cv::COLOR_BGR2RGB);
         cv::cvtColor(bv::artest::makeDesk({640, 480}, i), desk, cv::COLOR_BGR2RGB);
         bvtest::CameraPicture pic =
             bvtest::photograph(page, desk, bvtest::randomView(rng, 30), uint64_t(i) + 1);

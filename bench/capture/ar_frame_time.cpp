@@ -49,7 +49,7 @@ bool writeVideo(const std::string& path) {
     const cv::Mat desk = bv::artest::makeDesk({640, 480}, 21);
     cv::Mat deskRgb, page;
     cv::cvtColor(desk, deskRgb, cv::COLOR_BGR2RGB);
-    cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages(20)[5], 5, 40), page, cv::COLOR_BGR2RGB);
+    cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[5], 5, 40), page, cv::COLOR_BGR2RGB);
     for (int i = 0; i < 90; ++i)
         writer.write(desk);
     for (int i = 0; i < 150; ++i) {

@@ -100,7 +100,7 @@ BENCHMARK(BM_CloneScreen)->Unit(benchmark::kMillisecond);
 // two threads.
 void BM_TrueColors(benchmark::State& state) {
     cv::setNumThreads(int(state.range(0)));
-    const cv::Mat line = bv::artest::loadPages(20)[4];
+    const cv::Mat line = bv::artest::loadPages()[4];
     cv::Mat colored, big, lineArt;
     cv::cvtColor(bv::artest::colorIn(line, 4, 40), colored, cv::COLOR_BGR2RGBA);
     cv::resize(colored, big, {2000, 1351}, 0, 0, cv::INTER_LINEAR);
@@ -129,7 +129,7 @@ brimvale::CaptureRunner* arRunner() {
         if (!s->ok())
             return std::unique_ptr<brimvale::CaptureRunner>();
         cv::Mat page, desk;
-        cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages(20)[6], 6, 40), page,
+        cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[6], 6, 40), page,
                      cv::COLOR_BGR2RGB);
         cv::cvtColor(bv::artest::makeDesk({640, 480}, 6), desk, cv::COLOR_BGR2RGB);
         bvtest::CameraView view;

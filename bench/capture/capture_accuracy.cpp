@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "app/capture/CaptureRunner.h"
+#include "content/art/dinos/Species.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
@@ -56,14 +57,14 @@ struct Row {
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "--photo") == 0) {
         const cv::Size size(640, 480);
-        const int page = argc > 5 ? std::atoi(argv[5]) % 20 : 5;
+        const int page = argc > 5 ? std::atoi(argv[5]) % bv::art::SpeciesCount : 5;
         cv::RNG rng(uint64_t(page) + 1);
         bvtest::CameraView view = bvtest::viewAtTilt(
             rng, std::atof(argv[3]), bvtest::verticalFov(std::atof(argv[4]), size), size);
         view.noise = 2;
         view.blur = 0.5;
         cv::Mat colored, desk;
-        cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages(20)[size_t(page)], 11, 40), colored,
+        cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[size_t(page)], 11, 40), colored,
                      cv::COLOR_BGR2RGB);
         cv::cvtColor(bv::artest::makeDesk(size, 3), desk, cv::COLOR_BGR2RGB);
         bv::Image out(size.width, size.height, 3);
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no headless AR scene here\n");
         return 1;
     }
-    const std::vector<cv::Mat> pages = bv::artest::loadPages(20);
+    const std::vector<cv::Mat> pages = bv::artest::loadPages();
     const Row rows[] = {{"h40", 40}, {"h50", 50}, {"h60", 60}, {"h80", 80}, {"v80", 96.0}};
     const double tilts[] = {0, 10, 20, 30, 40, 50, 60, 70};
     const cv::Size size(640, 480);
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
                 bvtest::CameraView view = bvtest::viewAtTilt(rng, tilts[t], vfov, size);
                 if (!measure)
                     continue;
-                const int page = seed % 20;
+                const int page = seed % bv::art::SpeciesCount;
                 cv::Mat colored, desk;
                 cv::cvtColor(bv::artest::colorIn(pages[size_t(page)], 900 + seed, 40), colored,
                              cv::COLOR_BGR2RGB);

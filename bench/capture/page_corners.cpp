@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "content/art/dinos/Species.h"
 #include "engine/ar/PageTracker.h"
 #include "tests/ar/ArFixture.h"
 #include "tests/capture/support/CaptureAccuracy.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
                 bvtest::CameraView view = bvtest::viewAtTilt(rng, tilts[t], vfov, size);
                 if (!measure)
                     continue;
-                const int page = seed % 20;
+                const int page = seed % bv::art::SpeciesCount;
                 cv::Mat colored, desk, bgr;
                 cv::cvtColor(bv::artest::colorIn(book.pages[size_t(page)], 900 + seed, 40), colored,
                              cv::COLOR_BGR2RGB);

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/capture/CaptureRunner.h"
+#include "content/art/dinos/Species.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no headless AR scene here\n");
         return 1;
     }
-    const std::vector<cv::Mat> lineArt = bv::artest::loadPages(20);
+    const std::vector<cv::Mat> lineArt = bv::artest::loadPages();
     const bvtest::Light lights[] = {
         {"warm lamp", {1.0, 0.70, 0.38}, 1.0}, {"warm lamp, dark", {1.0, 0.70, 0.38}, 0.4},
         {"daylight", {0.78, 0.90, 1.0}, 1.0},  {"daylight, dark", {0.78, 0.90, 1.0}, 0.4},
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     for (const bvtest::Light& light : lights) {
         std::vector<double> paperRaw, paperTrue, paintRaw, paintTrue;
         for (int i = 0; i < pages; ++i) {
-            const int page = (i * 7 + 3) % 20;
+            const int page = (i * 7 + 3) % bv::art::SpeciesCount;
             cv::Mat colored, desk;
             cv::cvtColor(bv::artest::colorIn(lineArt[size_t(page)], 300 + i, 40), colored,
                          cv::COLOR_BGR2RGB);

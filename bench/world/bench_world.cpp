@@ -23,6 +23,7 @@
 #include "app/world/WorldRunner.h"
 #include "bench/ProcessMemory.h"
 #include "bench/capture/BenchColorings.h"
+#include "content/art/dinos/Species.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -51,10 +52,10 @@ bool prepare() {
         bv::Paths::setAssetDir(BRIMVALE_ASSET_DIR);
         bv::Paths::setPrivateDir(dir);
         bv::Prefs::open(dir + "/prefs.sqlite");
-        return bvbench::writeColorings(dir, 20);
+        return bvbench::writeColorings(dir, bv::art::SpeciesCount);
     }();
     brimvale::resetAppState();
-    brimvale::PublicValue::OnDinos.assign(20, 1);
+    brimvale::PublicValue::OnDinos.assign(bv::art::SpeciesCount, 1);
     brimvale::PublicValue::MultiNarration = 2;
     return ok;
 }
@@ -78,7 +79,7 @@ void BM_WorldFrame(benchmark::State& state) {
     for (auto _ : state)
         world.step();
     int shown = 0, walking = 0;
-    for (int k = 0; k < 20; ++k)
+    for (int k = 0; k < bv::art::SpeciesCount; ++k)
         if (bv::GameObject* d = world.dino(k); d && d->activeInHierarchy()) {
             ++shown;
             walking += brimvale::dinoState(d) == 1 ? 1 : 0;

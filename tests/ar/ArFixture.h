@@ -22,7 +22,7 @@ struct Book {
 inline const Book& book() {
     static const Book shared = [] {
         Book b;
-        b.pages = loadPages(20);
+        b.pages = loadPages();
         DatasetBuilder builder;
         for (size_t i = 0; i < b.pages.size(); ++i)
             b.dataset.add(*builder.measure(std::to_string(i), b.pages[i], 2000, 1351));

@@ -1,3 +1,4 @@
+#include "content/art/dinos/Species.h"
 #include "tests/ar/ArFixture.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(Recognition, FindsTheRightPageAndItsCorners) {
     cv::RNG rng(11);
     int page = 0;
     for (const Sight& s : sights) {
-        for (int k = 0; k < 3; ++k, page = (page + 7) % 20) {
+        for (int k = 0; k < 3; ++k, page = (page + 7) % bv::art::SpeciesCount) {
             SCOPED_TRACE(std::string(s.what) + ", page " + std::to_string(page));
             artest::ViewParams view = artest::randomView(rng, s.tilt, s.size, s.blur);
             view.rollDeg = s.roll + rng.uniform(-5.0, 5.0);

@@ -1,6 +1,7 @@
 // Pages in a child's evening room, seen by a cheap camera: dim and colored light, a moving hand,
 // noise and JPEG, dark crayons, a hand over the page, a page half out of the picture.
 
+#include "content/art/dinos/Species.h"
 #include "engine/ar/PageTracker.h"
 #include "tests/ar/ArFixture.h"
 
@@ -48,7 +49,7 @@ TEST(Room, ThePageIsFoundWhateverTheRoomDoesToIt) {
     for (const Sight& s : sights) {
         SCOPED_TRACE(s.what);
         int placed = 0;
-        for (int k = 0; k < 4; ++k, page = (page + 7) % 20) {
+        for (int k = 0; k < 4; ++k, page = (page + 7) % bv::art::SpeciesCount) {
             const cv::Mat& picture = book().pages[size_t(page)];
             artest::ViewParams view =
                 artest::randomView(rng, rng.uniform(10.0, 45.0), rng.uniform(0.5, 0.8), 0.5);
@@ -86,7 +87,7 @@ TEST(Room, ThePageIsFoundWhateverTheRoomDoesToIt) {
 TEST(Room, ASmearedPageIsFoundThroughTheCopySqueezedAlongTheSmear) {
     cv::RNG rng(31);
     for (int k = 0; k < 4; ++k) {
-        const int page = (5 + 6 * k) % 20;
+        const int page = (5 + 6 * k) % bv::art::SpeciesCount;
         SCOPED_TRACE(page);
         const cv::Mat& picture = book().pages[size_t(page)];
         artest::ViewParams view =

@@ -39,7 +39,7 @@ inline bv::Image toImage(const cv::Mat& rgb) {
 inline const std::vector<cv::Mat>& pagesRgb() {
     static std::vector<cv::Mat> pages = [] {
         std::vector<cv::Mat> out;
-        for (cv::Mat& bgr : bv::artest::loadPages(20)) {
+        for (cv::Mat& bgr : bv::artest::loadPages()) {
             cv::Mat rgb;
             cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
             out.push_back(rgb);

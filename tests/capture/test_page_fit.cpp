@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "content/art/dinos/Species.h"
 #include "tests/capture/support/CaptureAccuracy.h"
 
 namespace bvtest {
@@ -36,7 +37,7 @@ TEST_F(ArScene, TheSavedColoringSitsOnThePageForAnyFieldOfView) {
         for (int frame = 0; frame < 2; ++frame, ++seed) {
             SCOPED_TRACE("fov " + std::to_string(c.horizontalFov) + " tilt " +
                          std::to_string(c.tilt) + " frame " + std::to_string(frame));
-            const int page = seed % 20;
+            const int page = seed % bv::art::SpeciesCount;
             CameraPicture picture = coloredPictureAt(page, seed, viewAtTilt(rng, c.tilt, vfov));
             ASSERT_TRUE(picture.inside);
             CaptureAccuracy a = measureCapture(runner(), picture, frame == 0);

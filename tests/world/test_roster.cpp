@@ -9,6 +9,7 @@
 #include "app/capture/ColoringLoader.h"
 #include "app/capture/TextureManager.h"
 #include "app/world/ManageDinos.h"
+#include "content/art/dinos/Species.h"
 #include "engine/book/Book.h"
 #include "engine/core/Scene.h"
 #include "engine/image/ImageCodec.h"
@@ -29,7 +30,7 @@ class Roster : public WorldScene {};
 TEST_F(Roster, NoDinosaurOwnedShowsNone) {
     open({});
     world->stepSeconds(1);
-    for (int k = 0; k < 20; ++k)
+    for (int k = 0; k < bv::art::SpeciesCount; ++k)
         EXPECT_FALSE(dino(k).activeInHierarchy()) << k;
     EXPECT_FALSE(active("SelectRing"));
 }
@@ -37,7 +38,7 @@ TEST_F(Roster, NoDinosaurOwnedShowsNone) {
 TEST_F(Roster, OwnedDinosaursAppearAndWanderOnTheMesh) {
     open({0, 5, 11, 12, 14});
     std::vector<bv::Vec3> start;
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < bv::art::SpeciesCount; ++k) {
         bool owned = k == 0 || k == 5 || k == 11 || k == 12 || k == 14;
         EXPECT_EQ(dino(k).activeInHierarchy(), owned) << k;
         start.push_back(dino(k).transform().position());
@@ -106,7 +107,7 @@ TEST_F(Roster, NavMeshIsLoadedAndLiesOnTheGround) {
     ASSERT_TRUE(nav->navMesh());
     // every waypoint and feeding spot is on the mesh, and the mesh is on the ground the taps hit
     std::vector<bv::Vec3> points;
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < bv::art::SpeciesCount; ++k) {
         bv::GameObject* parent = bv::GameObject::find("DinoWaypoints/aiPos_" + std::to_string(k));
         ASSERT_NE(parent, nullptr);
         EXPECT_GE(parent->transform().childCount(), 3u) << k;

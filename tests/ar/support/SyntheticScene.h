@@ -3,6 +3,7 @@
 // pages, colored in at random, seen by a virtual camera at a known pose over a cluttered desk,
 // with blur, noise and uneven light. The truth (homography and corners) comes with each picture.
 
+#include "content/art/dinos/Species.h"
 #include "engine/ar/PageRecognizer.h"
 
 #include <opencv2/core.hpp>
@@ -17,7 +18,7 @@ namespace bv::artest {
 cv::Mat makeLinePage(int seed, int width = 1000);
 
 // The 20 pages: the generated assets when the build has them, otherwise procedural ones.
-std::vector<cv::Mat> loadPages(int count = 20, bool* real = nullptr);
+std::vector<cv::Mat> loadPages(int count = bv::art::SpeciesCount, bool* real = nullptr);
 
 // Regions of the line art filled with random colors, the way a child colors a page in.
 cv::Mat colorIn(const cv::Mat& page, int seed, int fills = 40);
