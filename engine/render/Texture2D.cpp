@@ -11,6 +11,7 @@
 #include <malloc.h>
 #endif
 
+#include "engine/core/InstanceList.h"
 #include "engine/core/Log.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/render/GlContext.h"
@@ -124,19 +125,12 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipmaps)
 
 namespace {
 // deferred textures drawn white, to be read before the next frame (main thread only)
-std::vector<Texture2D*>& drawnDeferred() {
-    static std::vector<Texture2D*> list;
-    return list;
-}
-void forgetDrawn(Texture2D* t) {
-    auto& list = drawnDeferred();
-    list.erase(std::remove(list.begin(), list.end(), t), list.end());
-}
+using DrawnDeferred = InstanceList<Texture2D>;
 } // namespace
 
 Texture2D::~Texture2D() {
     if (drawnDeferred_)
-        forgetDrawn(this);
+        DrawnDeferred::remove(this);
 }
 
 int Texture2D::bytesPerPixel(TextureFormat format) {
@@ -349,7 +343,7 @@ void Texture2D::deferLoad(int width, int height, std::function<bool(Texture2D&)>
 bool Texture2D::prepare() {
     if (drawnDeferred_) {
         drawnDeferred_ = false;
-        forgetDrawn(this);
+        DrawnDeferred::remove(this);
     }
     if (!deferred_)
         return true;
@@ -363,12 +357,13 @@ bool Texture2D::prepare() {
 }
 
 void Texture2D::prepareDrawn() {
-    if (drawnDeferred().empty())
+    if (DrawnDeferred::all().empty())
         return;
-    std::vector<Texture2D*> drawn;
-    drawn.swap(drawnDeferred());
-    for (Texture2D* t : drawn)
+    const std::vector<Texture2D*> drawn = DrawnDeferred::all();
+    for (Texture2D* t : drawn) {
         t->drawnDeferred_ = false;
+        DrawnDeferred::remove(t);
+    }
     for (Texture2D* t : drawn)
         t->prepare();
 }
@@ -522,7 +517,7 @@ unsigned Texture2D::gpuHandle() {
     if (deferred_ && !drawnDeferred_) {
         // read before the next frame, unless it is replaced or gone by then
         drawnDeferred_ = true;
-        drawnDeferred().push_back(this);
+        DrawnDeferred::add(this);
     }
     if (contentDirty_ || !gpuCurrent()) {
         upload();
