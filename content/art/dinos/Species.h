@@ -1,6 +1,6 @@
 #pragma once
-// How many dinosaur species there are. Pages, models, calls, narration, texts and the park's
-// places all hold one entry per species, in dino-index order.
+// How many dinosaur species there are. The pages, models, roars, narration, texts and the park's
+// places all hold one entry per species, in dino-index order; code counts them by this name.
 
 namespace bv::art {
 
