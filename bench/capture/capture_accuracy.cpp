@@ -4,13 +4,15 @@
 // compared with the true rectification, and the AR camera's projection of the page target with
 // the page's corners in the picture (where the dinosaur's feet stand).
 //
-//   capture_accuracy [FRAMES_PER_CELL] [--file] [--rows h40,v80] [--tilts 50,60]
+//   capture_accuracy [FRAMES_PER_CELL] [--file] [--frames [--save DIR]] [--rows h40,v80]
+//                    [--tilts 50,60]
 //   capture_accuracy --photo OUT.png TILT HFOV [PAGE]   (one such photo, to look at or replay)
 //
 // Prints two tables, rows field of view, columns tilt: the median and 95th percentile of the
 // largest corner offset per frame, in pixels of the 2000 x 1351 coloring, and the same for the
 // feet in camera-picture pixels; then how many frames were recognised. --file also registers
-// every saved file with the truth (slower).
+// every saved file with the truth (slower); --frames prints each frame's corners, to look into
+// the worst ones (--save writes each frame's picture there as ROW_TILT_FRAME.png).
 
 #include <opencv2/imgproc.hpp>
 
@@ -46,10 +48,49 @@ double percentile(std::vector<double> v, double q) {
     return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
 }
 
+bool savePicture(const std::string& path, const cv::Mat& rgb) {
+    bv::Image out(rgb.cols, rgb.rows, 3);
+    for (int y = 0; y < rgb.rows; ++y)
+        std::memcpy(out.row(y), rgb.ptr(y), out.rowBytes());
+    return bv::savePngFile(path, out);
+}
+
 struct Row {
     const char* label;
     double horizontalFov; // of the 640 x 480 picture
 };
+
+// One frame's corners: the saved coloring's offset (px of 2000 x 1351), the part the tracker's
+// corners alone give, the tracker's error in camera px (dx,dy), the projection's against the
+// tracker's, the coloring's px per camera px there, and how close the corner is to the
+// picture's edge; then how dark the coloring is (mean gray of the colored page).
+void printFrame(const char* row, double tilt, int f, int page, const bvtest::CameraView& view,
+                const cv::Mat& colored, const bvtest::CameraPicture& picture,
+                const bvtest::CaptureAccuracy& a) {
+    if (!a.found || !a.saved) {
+        std::printf("frame %s/%.0f #%d page %d: %s\n", row, tilt, f, page,
+                    a.found ? "not saved" : "not found");
+        return;
+    }
+    cv::Mat gray;
+    cv::cvtColor(colored, gray, cv::COLOR_RGB2GRAY);
+    std::printf(
+        "frame %s/%.0f #%2d page %2d dir %3.0f roll %3.0f share %.2f gray %3.0f worst %5.2f "
+        "%s\n",
+        row, tilt, f, page, view.tiltDirectionDeg, view.rollDeg, view.pageWidthShare,
+        cv::mean(gray)[0], a.coloringOffset, a.dino == page ? "" : "WRONG PAGE");
+    const char* names[4] = {"TL", "TR", "BL", "BR"};
+    for (size_t i = 0; i < 4; ++i) {
+        const cv::Point2f c = picture.corners[i];
+        const double edge = std::min({double(c.x), double(c.y), picture.rgb.cols - double(c.x),
+                                      picture.rgb.rows - double(c.y)});
+        std::printf("    %s coloring %5.2f tracker-only %5.2f | tracker %4.2f (%+5.2f,%+5.2f) "
+                    "projection %4.2f | scale %5.1f edge %5.1f\n",
+                    names[i], a.coloringAt[i], a.trackerColoringAt[i], a.trackerAt[i],
+                    a.trackerError[i].x, a.trackerError[i].y, a.projectionAt[i], a.scaleAt[i],
+                    edge);
+    }
+}
 
 } // namespace
 
@@ -67,14 +108,11 @@ int main(int argc, char** argv) {
         cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[size_t(page)], 11, 40), colored,
                      cv::COLOR_BGR2RGB);
         cv::cvtColor(bv::artest::makeDesk(size, 3), desk, cv::COLOR_BGR2RGB);
-        bv::Image out(size.width, size.height, 3);
-        const cv::Mat rgb = bvtest::photograph(colored, desk, view, 5, size).rgb;
-        for (int y = 0; y < size.height; ++y)
-            std::memcpy(out.row(y), rgb.ptr(y), out.rowBytes());
-        return bv::savePngFile(argv[2], out) ? 0 : 1;
+        return savePicture(argv[2], bvtest::photograph(colored, desk, view, 5, size).rgb) ? 0 : 1;
     }
     int frames = 12;
-    bool file = false;
+    bool file = false, perFrame = false;
+    std::string saveDir;
     std::vector<std::string> onlyRows, onlyTilts; // the cells measured; the others are skipped
     auto split = [](const char* list) {
         std::vector<std::string> out;
@@ -94,6 +132,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--file") == 0)
             file = true;
+        else if (std::strcmp(argv[i], "--frames") == 0)
+            perFrame = true;
+        else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
+            saveDir = argv[++i];
         else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
             onlyRows = split(argv[++i]);
         else if (std::strcmp(argv[i], "--tilts") == 0 && i + 1 < argc)
@@ -148,6 +190,13 @@ int main(int argc, char** argv) {
                     bvtest::photograph(colored, desk, view, uint64_t(seed) * 13 + 1, size);
                 ++cell.shown;
                 const bvtest::CaptureAccuracy a = bvtest::measureCapture(runner, picture, file);
+                if (perFrame)
+                    printFrame(rows[r].label, tilts[t], f, page, view, colored, picture, a);
+                if (!saveDir.empty())
+                    savePicture(saveDir + "/" + rows[r].label + "_" +
+                                    std::to_string(int(tilts[t])) + "_" + std::to_string(f) +
+                                    ".png",
+                                picture.rgb);
                 if (!a.found || !a.saved || a.dino != page)
                     continue;
                 cell.coloring.push_back(a.coloringOffset);

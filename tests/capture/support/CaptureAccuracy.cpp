@@ -114,9 +114,25 @@ CaptureAccuracy measureCapture(brimvale::CaptureRunner& runner, const CameraPict
     }
     const std::vector<cv::Point2f> page{{0, 0}, {PageW, 0}, {0, PageH}, {PageW, PageH}};
     const cv::Matx33d saved(cv::getPerspectiveTransform(source, page));
+    std::vector<cv::Point2f> trackedCorners, trueCorners;
     for (size_t i = 0; i < 4; ++i) {
-        r.coloringOffset =
-            std::max(r.coloringOffset, cv::norm(apply(saved, truth[i]) - cv::Point2d(page[i])));
+        trackedCorners.emplace_back(target->pictureCorners()[i].x, target->pictureCorners()[i].y);
+        trueCorners.push_back(picture.corners[i]);
+    }
+    const cv::Matx33d fromTracker(cv::getPerspectiveTransform(trackedCorners, page));
+    const cv::Matx33d fromTruth(cv::getPerspectiveTransform(trueCorners, page));
+    for (size_t i = 0; i < 4; ++i) {
+        r.coloringAt[i] = cv::norm(apply(saved, truth[i]) - cv::Point2d(page[i]));
+        r.coloringOffset = std::max(r.coloringOffset, r.coloringAt[i]);
+        r.trackerColoringAt[i] =
+            cv::norm(apply(fromTracker, trueCorners[i]) - cv::Point2d(page[i]));
+        r.trackerError[i] = trackedCorners[i] - trueCorners[i];
+        // the coloring's pixels per camera pixel at the corner, along the worse direction
+        const cv::Point2d c(trueCorners[i]);
+        r.scaleAt[i] = std::max(cv::norm(apply(fromTruth, c + cv::Point2d(0.5, 0)) -
+                                         apply(fromTruth, c - cv::Point2d(0.5, 0))),
+                                cv::norm(apply(fromTruth, c + cv::Point2d(0, 0.5)) -
+                                         apply(fromTruth, c - cv::Point2d(0, 0.5))));
         // where the target's corner is drawn, against where the page's corner is seen
         const bv::Vec3 p = b->points[i];
         const cv::Point2d drawn(p.x - rect.x, screen.height - p.y - top);
@@ -124,8 +140,10 @@ CaptureAccuracy measureCapture(brimvale::CaptureRunner& runner, const CameraPict
         r.feetOffset = std::max(r.feetOffset, cv::norm(drawn - seen) / s);
         const bv::Vec2 tracked = target->pictureCorners()[i];
         const cv::Point2d trackedAt((tracked.x + 0.5) * s, (tracked.y + 0.5) * s);
-        r.trackerOffset = std::max(r.trackerOffset, cv::norm(trackedAt - seen) / s);
-        r.projectionOffset = std::max(r.projectionOffset, cv::norm(drawn - trackedAt) / s);
+        r.trackerAt[i] = cv::norm(trackedAt - seen) / s;
+        r.projectionAt[i] = cv::norm(drawn - trackedAt) / s;
+        r.trackerOffset = std::max(r.trackerOffset, r.trackerAt[i]);
+        r.projectionOffset = std::max(r.projectionOffset, r.projectionAt[i]);
     }
     if (measureFile && o.saved) {
         bv::Image file;

@@ -31,6 +31,11 @@ struct CaptureAccuracy {
     // near the corners, found by phase correlation (-1 when not measured)
     double fileOffset = -1;
     double estimatedVerticalFovDeg = 0; // what the AR camera took the picture's field of view for
+    // per corner (top-left, top-right, bottom-left, bottom-right), for looking into single frames:
+    // the saved coloring's offset; the same from the tracker's corners alone; the tracker's and
+    // the projection's offsets (camera px); coloring px per camera px at that corner
+    std::array<double, 4> coloringAt{}, trackerColoringAt{}, trackerAt{}, projectionAt{}, scaleAt{};
+    std::array<cv::Point2f, 4> trackerError{}; // tracker's corner minus the true one, camera px
 };
 
 // A still picture shown to the scene's camera, the page waited for, captured (through the capture
