@@ -449,6 +449,7 @@ struct ArSystem::Impl {
             return;
         if (picture.empty()) {
             cam->backgroundTexture.reset();
+            cam->resetProjectionMatrix();
             return;
         }
         cam->backgroundTexture = background;
@@ -479,11 +480,21 @@ struct ArSystem::Impl {
         // the page's corners whatever field of view the camera has
         const CameraIntrinsics k = posed ? poseCamera : focal.intrinsics(picture.size());
         cam->fieldOfView = float(k.verticalFovDeg());
+        cam->resetProjectionMatrix();
         if (!tracked || !posed)
             return;
         Transform& target = tracked->transform();
         CameraPlacement at = bv::placeCamera(pose, target.position(), target.rotation());
         cam->transform().setPositionAndRotation(at.position, at.rotation);
+        // and the last fraction of a pixel: the target's corners drawn exactly where the page's
+        // were tracked, which is where the capture cuts the coloring out
+        const auto& seen = tracked->pictureCorners();
+        std::array<cv::Point2f, 4> corners;
+        for (size_t i = 0; i < 4; ++i)
+            corners[i] = {seen[i].x, seen[i].y};
+        Mat4 correction;
+        if (pictureCorrection(k, pose, tracked->width, tracked->height, corners, correction))
+            cam->setProjectionMatrix(correction * cam->projectionMatrix());
     }
 };
 

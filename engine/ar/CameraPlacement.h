@@ -25,4 +25,17 @@ bool refinePoseToCorners(const CameraIntrinsics& camera, const std::array<cv::Po
 
 CameraPlacement placeCamera(const CameraPose& pose, Vec3 targetPosition, Quat targetRotation);
 
+// What is left between the camera and the page's corners as tracked. A pose and a focal length
+// put the corners within a fraction of a pixel of the tracked ones, never exactly (the tracker's
+// small errors fit no camera), and the capture cuts the page out where the corners are drawn: at
+// the far edge of a steep view a tenth of a picture pixel is several pixels of the coloring. The
+// correction is the picture homography that takes the corners the camera projects onto the
+// tracked ones, as it acts on the projection's clip space (x, y and w; depth kept), to be applied
+// after the projection of a camera whose viewport is the picture. False when the corners are
+// farther apart than `maxPixels` anywhere (that is no small misfit; the projection stays as it
+// is) or do not make a homography.
+bool pictureCorrection(const CameraIntrinsics& camera, const CameraPose& pose, float width,
+                       float height, const std::array<cv::Point2f, 4>& corners, Mat4& correction,
+                       float maxPixels = 2.0f);
+
 } // namespace bv

@@ -201,4 +201,216 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
     return agreed;
 }
 
+namespace {
+
+float sampleAt(const cv::Mat& m, float x, float y) {
+    const int x0 = int(x), y0 = int(y);
+    const float fx = x - float(x0), fy = y - float(y0);
+    const float* a = m.ptr<float>(y0) + x0;
+    const float* b = m.ptr<float>(y0 + 1) + x0;
+    return (a[0] * (1 - fx) + a[1] * fx) * (1 - fy) + (b[0] * (1 - fx) + b[1] * fx) * fy;
+}
+
+} // namespace
+
+double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, float maxMove) const {
+    const float w = float(pageSize_.width), h = float(pageSize_.height);
+    const cv::Point2f quad[4] = {project(homography, {0, 0}), project(homography, {w, 0}),
+                                 project(homography, {w, h}), project(homography, {0, h})};
+    const cv::Rect2f box = cv::boundingRect(std::vector<cv::Point2f>(quad, quad + 4));
+    const int pad = 8;
+    cv::Rect area(int(std::floor(box.x)) - pad, int(std::floor(box.y)) - pad,
+                  int(std::ceil(box.width)) + 2 * pad, int(std::ceil(box.height)) + 2 * pad);
+    area &= cv::Rect(0, 0, frameInk.cols, frameInk.rows);
+    if (area.width < 32 || area.height < 32)
+        return 0;
+    const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
+    double quadArea = 0;
+    for (int i = 0; i < 4; ++i)
+        quadArea +=
+            double(quad[i].x) * quad[(i + 1) % 4].y - double(quad[(i + 1) % 4].x) * quad[i].y;
+    const double framePerReference =
+        std::sqrt(std::fabs(quadArea) * 0.5 / (double(pyramid_[0].cols) * pyramid_[0].rows));
+    int level = 0;
+    while (level + 1 < int(pyramid_.size()) && framePerReference * (1 << (level + 1)) <= 1.2)
+        ++level;
+    const cv::Mat& reference = pyramid_[size_t(level)];
+    const cv::Matx33d toArea = toWork * homography;
+    cv::Mat drawn;
+    cv::warpPerspective(reference, drawn, toArea * toPageOf(reference, pageSize_), area.size(),
+                        cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    cv::Mat drawnLines, frameLines, templ, input, gx, gy;
+    strokes(drawn, drawnLines);
+    strokes(frameInk(area), frameLines);
+    drawnLines.convertTo(templ, CV_32F);
+    frameLines.convertTo(input, CV_32F);
+    // softened a little, so a stroke a fraction of a pixel off still overlaps its drawing
+    cv::GaussianBlur(templ, templ, cv::Size(5, 5), 0.8);
+    cv::GaussianBlur(input, input, cv::Size(5, 5), 0.8);
+    cv::Sobel(input, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+    cv::Sobel(input, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    // the page's inside only: the desk beyond the outline is not in the drawing
+    cv::Mat mask(area.size(), CV_8U, cv::Scalar(0));
+    std::vector<cv::Point> outline;
+    for (const auto& q : quad) {
+        const cv::Point2f at = project(toWork, q);
+        outline.emplace_back(int(std::lround(at.x)), int(std::lround(at.y)));
+    }
+    cv::fillConvexPoly(mask, outline, cv::Scalar(255));
+    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    // the pixels on and beside the drawn strokes carry the alignment; paper carries nothing
+    cv::Mat near;
+    cv::threshold(templ, near, 12.0, 255, cv::THRESH_BINARY);
+    near.convertTo(near, CV_8U);
+    cv::dilate(near, near, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    cv::bitwise_and(near, mask, near);
+    std::vector<cv::Point2f> at;
+    std::vector<float> value;
+    const float cx = area.width * 0.5f, cy = area.height * 0.5f,
+                s = 0.5f * float(std::max(area.width, area.height));
+    for (int y = 0; y < near.rows; ++y) {
+        const uint8_t* m = near.ptr<uint8_t>(y);
+        const float* t = templ.ptr<float>(y);
+        for (int x = 0; x < near.cols; ++x)
+            if (m[x]) {
+                at.emplace_back((float(x) - cx) / s, (float(y) - cy) / s);
+                value.push_back(t[x]);
+            }
+    }
+    // a page filling a large photo: an even thinning keeps the spread and bounds the time
+    constexpr size_t most = 40000;
+    if (at.size() > most) {
+        const double step = double(at.size()) / double(most);
+        std::vector<cv::Point2f> a;
+        std::vector<float> v;
+        for (size_t i = 0; i < most; ++i) {
+            a.push_back(at[size_t(double(i) * step)]);
+            v.push_back(value[size_t(double(i) * step)]);
+        }
+        at.swap(a);
+        value.swap(v);
+    }
+    if (at.size() < 200)
+        return 0;
+    // Gauss-Newton on the frame's strokes at the warped pixels against the drawn ones, with a
+    // gain and an offset between them; the warp is a homography near the identity, in
+    // coordinates centred on the area and scaled to about one
+    cv::Matx33d warp = cv::Matx33d::eye();
+    const float limitX = float(area.width - 2), limitY = float(area.height - 2);
+    auto correlate = [&](const cv::Matx33d& m) {
+        double st = 0, si = 0, stt = 0, sii = 0, sti = 0;
+        int n = 0;
+        for (size_t k = 0; k < at.size(); ++k) {
+            const cv::Point2f q = project(m, at[k]);
+            const float px = q.x * s + cx, py = q.y * s + cy;
+            if (!(px >= 0 && py >= 0 && px < limitX && py < limitY))
+                continue;
+            const double i = sampleAt(input, px, py), t = value[k];
+            st += t, si += i, stt += t * t, sii += i * i, sti += t * i;
+            ++n;
+        }
+        if (n < 100)
+            return 0.0;
+        const double vt = stt - st * st / n, vi = sii - si * si / n;
+        return vt > 0 && vi > 0 ? (sti - st * si / n) / std::sqrt(vt * vi) : 0.0;
+    };
+    const double before = correlate(warp);
+    for (int iteration = 0; iteration < 10; ++iteration) {
+        cv::Matx<double, 10, 10> normal = cv::Matx<double, 10, 10>::zeros();
+        cv::Matx<double, 10, 1> rhs = cv::Matx<double, 10, 1>::zeros();
+        // gain and offset first, so the residuals are measured against the fitted strokes
+        double st = 0, si = 0, stt = 0, sti = 0;
+        int n = 0;
+        std::vector<float> iv(at.size()), ixv(at.size()), iyv(at.size());
+        std::vector<cv::Point2f> wq(at.size());
+        std::vector<uint8_t> ok(at.size(), 0);
+        for (size_t k = 0; k < at.size(); ++k) {
+            const cv::Point2f q = project(warp, at[k]);
+            const float px = q.x * s + cx, py = q.y * s + cy;
+            if (!(px >= 0 && py >= 0 && px < limitX && py < limitY))
+                continue;
+            ok[k] = 1;
+            wq[k] = q;
+            iv[k] = sampleAt(input, px, py);
+            ixv[k] = sampleAt(gx, px, py) * s;
+            iyv[k] = sampleAt(gy, px, py) * s;
+            const double t = value[k];
+            st += t, si += iv[k], stt += t * t, sti += t * iv[k];
+            ++n;
+        }
+        if (n < 100)
+            return 0;
+        const double vt = stt - st * st / n;
+        const double gain = vt > 0 ? (sti - st * si / n) / vt : 1.0;
+        const double offset = (si - gain * st) / n;
+        std::vector<double> res(at.size());
+        std::vector<double> absRes;
+        for (size_t k = 0; k < at.size(); ++k)
+            if (ok[k]) {
+                res[k] = iv[k] - gain * value[k] - offset;
+                absRes.push_back(std::fabs(res[k]));
+            }
+        std::nth_element(absRes.begin(), absRes.begin() + absRes.size() / 2, absRes.end());
+        const double huber = std::max(1.0, 1.5 * 1.4826 * absRes[absRes.size() / 2]);
+        for (size_t k = 0; k < at.size(); ++k) {
+            if (!ok[k])
+                continue;
+            // derivative of the warped point against the warp's eight entries
+            const double x = at[k].x, y = at[k].y;
+            const cv::Vec3d hq = warp * cv::Vec3d(x, y, 1);
+            const double iw = 1.0 / hq[2], u = wq[k].x, v = wq[k].y;
+            const double ix = ixv[k], iy = iyv[k];
+            double j[10] = {ix * x * iw,
+                            ix * y * iw,
+                            ix * iw,
+                            iy * x * iw,
+                            iy * y * iw,
+                            iy * iw,
+                            -(ix * u + iy * v) * x * iw,
+                            -(ix * u + iy * v) * y * iw,
+                            -double(value[k]),
+                            -1.0};
+            const double r = res[k];
+            const double wgt = std::fabs(r) <= huber ? 1.0 : huber / std::fabs(r);
+            for (int a = 0; a < 10; ++a) {
+                rhs(a) -= wgt * j[a] * r;
+                for (int b = a; b < 10; ++b)
+                    normal(a, b) += wgt * j[a] * j[b];
+            }
+        }
+        for (int a = 0; a < 10; ++a)
+            for (int b = 0; b < a; ++b)
+                normal(a, b) = normal(b, a);
+        cv::Matx<double, 10, 1> step;
+        if (!cv::solve(normal, rhs, step, cv::DECOMP_CHOLESKY))
+            return 0;
+        // the step composes with the warp on the left
+        const cv::Matx33d update = warp + cv::Matx33d(step(0), step(1), step(2), step(3), step(4),
+                                                      step(5), step(6), step(7), 0);
+        double moved = 0;
+        for (const auto& q : quad) {
+            const cv::Point2f a0 = project(toWork, q);
+            const cv::Point2f n0((a0.x - cx) / s, (a0.y - cy) / s);
+            moved = std::max(moved, double(cv::norm(project(update, n0) - project(warp, n0))) * s);
+        }
+        warp = update * (1.0 / update(2, 2));
+        if (moved < 0.003)
+            break;
+    }
+    const double after = correlate(warp);
+    if (!(after > before))
+        return 0;
+    const cv::Matx33d norm(1 / s, 0, -cx / s, 0, 1 / s, -cy / s, 0, 0, 1);
+    const cv::Matx33d correction = norm.inv() * warp * norm;
+    const cv::Matx33d result = toWork.inv() * correction * toArea;
+    const cv::Point2f moved[4] = {
+        project(result, {0, 0}) - quad[0], project(result, {w, 0}) - quad[1],
+        project(result, {w, h}) - quad[2], project(result, {0, h}) - quad[3]};
+    for (const auto& m : moved)
+        if (m.dot(m) > maxMove * maxMove)
+            return 0;
+    homography = result;
+    return after;
+}
+
 } // namespace bv

@@ -3,7 +3,8 @@
 // drawn into the frame with the current homography, both are reduced to their dark strokes
 // (which ignores colored fills and uneven light), and pyramidal Lucas-Kanade flow moves each
 // well-textured page point onto the frame; the homography is then fitted again to those points.
-// It corrects the few pixels of error that feature positions leave, and the drift of tracking.
+// It corrects the few pixels of error that feature positions leave, and the drift of tracking;
+// polish() then aligns a page held still to the tenth of a pixel a steep view's far edge needs.
 
 #include "engine/ar/PageDataset.h"
 
@@ -27,6 +28,14 @@ public:
     // Moves `homography` (page image pixels -> frame pixels) onto the frame. Returns how many
     // points agree with the result; 0 when the page could not be aligned (homography untouched).
     int refine(const cv::Mat& frameInk, cv::Matx33d& homography, int passes = 2) const;
+
+    // A dense, finer alignment of a page refine() has aligned (worth it on a page held still):
+    // every pixel on and beside the page's drawn strokes, not a hundred points, is matched with
+    // the frame's strokes (Gauss-Newton on the homography, with a gain and an offset between the
+    // two, robust to strokes only one of them has). Returns the correlation reached, or 0 when it
+    // did not raise the correlation or moved a corner more than `maxMove` frame pixels
+    // (homography untouched then).
+    double polish(const cv::Mat& frameInk, cv::Matx33d& homography, float maxMove = 1.5f) const;
 
     // The dark strokes of an ink picture: bright where a line is, zero on paper and fills.
     static void strokes(const cv::Mat& ink, cv::Mat& out);

@@ -181,6 +181,17 @@ bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv:
             for (size_t i = 0; i < track.pagePoints.size(); ++i)
                 track.framePoints[i] = project(h, track.pagePoints[i]);
         }
+        // then every stroke pixel of the page, not a hundred points: what places the far
+        // edge of a steep view to the tenth of a pixel its coloring needs
+        if (steady && settings_.steadyPolish) {
+            cv::Matx33d polished = h;
+            if (recognizer_->aligner(track.target).polish(ink, polished) > 0 &&
+                recognizer_->plausible(polished, track.target, ink.size())) {
+                h = polished;
+                for (size_t i = 0; i < track.pagePoints.size(); ++i)
+                    track.framePoints[i] = project(h, track.pagePoints[i]);
+            }
+        }
         if (recognizer_->correlation(ink, h, track.target) <
             recognizer_->settings().minCorrelation * 0.5f)
             return false;

@@ -46,8 +46,9 @@ struct TrackerSettings {
     int steadyAlignPasses = 3; // 0: steady pages are treated like moving ones
     float steadyMotion = 0.5f;
     float steadyMinCorrection = 0.1f;
-    int searchEvery = 10;    // with fewer pages than maxTargets, frames between searches
-    int lostAfterFrames = 2; // frames without the page before it is reported lost
+    bool steadyPolish = true; // and then aligned densely (PageAligner::polish)
+    int searchEvery = 10;     // with fewer pages than maxTargets, frames between searches
+    int lostAfterFrames = 2;  // frames without the page before it is reported lost
     int flowWindow = 15;
     int flowLevels = 3;
 };

@@ -1,7 +1,8 @@
 // The alignment with the page's own picture puts the page where it is: started a pixel or two
 // off, every corner ends up on the true one, on pages seen steeply (where a fraction of a camera
 // pixel at the far edge is several pixels of the cut-out coloring) and, to a tenth of a pixel,
-// on a page held square and close in a sharp picture.
+// on a page held square and close in a sharp picture; the dense polish after it brings a steep
+// page's coloring closer still.
 
 #include "engine/ar/FeatureExtractor.h"
 #include "engine/ar/PageAligner.h"
@@ -86,6 +87,82 @@ TEST(PageAligner, APageHeldCloseIsPlacedToATenthOfAPixel) {
             }
         }
     }
+}
+
+// Where the capture cuts a steep page out: the largest offset of the true corners in the 2000 x
+// 1351 rectification that `found` gives.
+double coloringOffset(const PageCorners& found, const PageCorners& truth) {
+    const std::vector<cv::Point2f> out{{0, 0}, {2000, 0}, {0, 1351}, {2000, 1351}};
+    const cv::Matx33d rect(
+        cv::getPerspectiveTransform(std::vector<cv::Point2f>(found.begin(), found.end()), out));
+    double worst = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const cv::Vec3d q = rect * cv::Vec3d(truth[i].x, truth[i].y, 1);
+        worst = std::max(worst, cv::norm(cv::Point2d(q[0] / q[2], q[1] / q[2]) -
+                                         cv::Point2d(out[i].x, out[i].y)));
+    }
+    return worst;
+}
+
+// The dense alignment after the flow's: on steep views through a wide lens, where a tenth of a
+// camera pixel at the far corners is a few pixels of the coloring, it brings every cut-out
+// closer than the flow leaves it; a picture without the page, or a start farther off than a
+// polish can be, leaves the homography as it was.
+TEST(PageAligner, PolishingASteepPageBringsItsColoringCloser) {
+    struct Case {
+        double tilt, direction, roll;
+    } cases[] = {{55, 0, 0}, {55, 90, 0}, {60, 180, 8}, {60, 270, -8}, {50, 45, 170}};
+    const cv::Mat desk = artest::makeDesk({640, 480}, 11);
+    int seed = 0;
+    double flowSum = 0, polishedSum = 0;
+    for (const Case& c : cases) {
+        for (int page : {6, 14}) {
+            SCOPED_TRACE("tilt " + std::to_string(c.tilt) + " towards " +
+                         std::to_string(c.direction) + " page " + std::to_string(page));
+            artest::ViewParams v;
+            v.tiltDeg = c.tilt;
+            v.tiltDirectionDeg = c.direction;
+            v.rollDeg = c.roll;
+            v.pageWidth = 0.55;
+            v.noiseSigma = 1.5;
+            v.blurSigma = 0.6;
+            v.verticalFovDeg = 70;
+            const cv::Mat colored = artest::colorIn(book().pages[size_t(page)], 50 + seed);
+            const artest::SyntheticFrame frame =
+                artest::renderView(colored, desk, v, uint64_t(++seed));
+            ASSERT_TRUE(frame.pageInside);
+            cv::Mat ink;
+            FeatureExtractor::inkImage(frame.bgr, ink);
+            const cv::Size pageSize = book().pages[size_t(page)].size();
+            const cv::Matx33d nudge(1.004, 0.003, 1.2, -0.002, 0.996, -0.9, 0, 0, 1);
+            const PageAligner& aligner = book().recognizer->aligner(page);
+
+            // five pixels off: beyond what a polish may move, left alone
+            cv::Matx33d far = nudge * frame.homography;
+            const cv::Matx33d started = far;
+            EXPECT_EQ(aligner.polish(ink, far), 0.0);
+            EXPECT_EQ(far, started);
+
+            cv::Matx33d h = started;
+            aligner.refine(ink, h, 3);
+            aligner.refine(ink, h, 3);
+            const double flow = coloringOffset(PageRecognizer::corners(h, pageSize), frame.corners);
+            cv::Matx33d polished = h;
+            EXPECT_GT(aligner.polish(ink, polished), 0.8);
+            const double dense =
+                coloringOffset(PageRecognizer::corners(polished, pageSize), frame.corners);
+            EXPECT_LT(dense, 2.5);
+            flowSum += flow;
+            polishedSum += dense;
+
+            cv::Matx33d untouched = h;
+            EXPECT_EQ(aligner.polish(cv::Mat(ink.size(), CV_8U, cv::Scalar(200)), untouched), 0.0);
+            EXPECT_EQ(untouched, h);
+        }
+    }
+    // the flow alone leaves 1.9 px on average over these views (3.8 at worst)
+    EXPECT_LT(polishedSum / 10, 1.4);
+    EXPECT_LT(polishedSum, flowSum * 0.75);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <array>
 
@@ -18,6 +20,19 @@
 
 namespace bvtest {
 namespace {
+
+// The largest offset, in the 2000 x 1351 rectification `cut` gives, of the corners `seen`.
+double cutOffset(const std::vector<cv::Point2f>& cut, const std::array<cv::Point2f, 4>& seen) {
+    const std::vector<cv::Point2f> out{{0, 0}, {2000, 0}, {0, 1351}, {2000, 1351}};
+    const cv::Matx33d rect(cv::getPerspectiveTransform(cut, out));
+    double worst = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const cv::Vec3d q = rect * cv::Vec3d(seen[i].x, seen[i].y, 1);
+        worst = std::max(worst, cv::norm(cv::Point2d(q[0] / q[2], q[1] / q[2]) -
+                                         cv::Point2d(out[i].x, out[i].y)));
+    }
+    return worst;
+}
 
 TEST(CameraPlacement, EngineCameraSeesThePageWhereThePictureShowsIt) {
     const cv::Size picture(640, 480);
@@ -70,6 +85,78 @@ TEST(CameraPlacement, EngineCameraSeesThePageWhereThePictureShowsIt) {
         }
         // the printed side faces the camera: it stands above the page
         EXPECT_GT(target->transform().inverseTransformPoint(at.position).y, 0);
+    }
+    bv::Screen::setSize(1280, 720);
+}
+
+// The tracker's corners carry a tenth of a pixel or two of error that no camera explains, and at
+// the far corners of a steep view through a wide lens each tenth is several pixels of the cut-out
+// coloring; the correction after the projection draws the target's corners exactly on them. A
+// pose that misses by more than a small misfit is left uncorrected.
+TEST(CameraPlacement, TheCorrectedProjectionDrawsTheCornersWhereTheyWereTracked) {
+    const cv::Size picture(640, 480);
+    bv::Engine engine;
+    engine.scenes().createScene("Test");
+    bv::Screen::setSize(picture.width, picture.height);
+    auto* target = bv::GameObject::create("3");
+    auto* camObj = bv::GameObject::create("ARCamera");
+    auto* cam = camObj->addComponent<bv::Camera>();
+    cam->nearClip = 10;
+    cam->farClip = 100000;
+    const bv::Vec3 local[4] = {
+        {-1000, 0, 675.5f}, {1000, 0, 675.5f}, {-1000, 0, -675.5f}, {1000, 0, -675.5f}};
+    cv::RNG rng(5);
+    for (double hfov : {50.0, 80.0, 96.0}) {
+        for (double direction : {30.0, 150.0, 250.0}) {
+            SCOPED_TRACE("fov " + std::to_string(hfov) + " towards " + std::to_string(direction));
+            CameraView view;
+            view.fovDeg = verticalFov(hfov, picture);
+            view.tiltDeg = 60;
+            view.tiltDirectionDeg = direction;
+            view.pageWidthShare = 0.6;
+            const cv::Matx33d h = cameraHomography({2000, 1351}, view, picture);
+            std::array<cv::Point2f, 4> tracked;
+            const cv::Vec3d page[4] = {{0, 0, 1}, {2000, 0, 1}, {0, 1351, 1}, {2000, 1351, 1}};
+            for (size_t i = 0; i < 4; ++i) {
+                const cv::Vec3d q = h * page[i];
+                tracked[i] = cv::Point2f(float(q[0] / q[2] + rng.gaussian(0.15)),
+                                         float(q[1] / q[2] + rng.gaussian(0.15)));
+            }
+            tracked[1].x += 0.3f;
+            bv::CameraIntrinsics k = bv::CameraIntrinsics::fromVerticalFov(picture, 60);
+            bv::CameraPose pose;
+            ASSERT_TRUE(bv::estimatePose(k, h, {2000, 1351}, 2000, 1351, pose));
+            ASSERT_TRUE(bv::refinePoseAndFocal(k, 0.8, 0.25, tracked, 2000, 1351, pose));
+            bv::CameraPlacement at = bv::placeCamera(pose, target->transform().position(),
+                                                     target->transform().rotation());
+            camObj->transform().setPositionAndRotation(at.position, at.rotation);
+            cam->resetProjectionMatrix();
+            cam->fieldOfView = float(k.verticalFovDeg());
+            auto drawn = [&] {
+                std::vector<cv::Point2f> out;
+                for (const bv::Vec3& p : local) {
+                    const bv::Vec3 s =
+                        cam->worldToScreenPoint(target->transform().transformPoint(p));
+                    EXPECT_GT(s.z, 0) << "in front of the camera";
+                    // screen points count from the bottom edge, picture pixels from the top centre
+                    out.emplace_back(s.x - 0.5f, float(picture.height) - s.y - 0.5f);
+                }
+                return out;
+            };
+            const double plain = cutOffset(drawn(), tracked);
+            bv::Mat4 correction;
+            ASSERT_TRUE(bv::pictureCorrection(k, pose, 2000, 1351, tracked, correction));
+            cam->setProjectionMatrix(correction * cam->projectionMatrix());
+            const std::vector<cv::Point2f> corrected = drawn();
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_LT(cv::norm(corrected[i] - tracked[i]), 0.01) << "corner " << i;
+            EXPECT_LT(cutOffset(corrected, tracked), 0.2) << "uncorrected " << plain;
+
+            // corners three pixels from where the camera puts them: no small misfit
+            std::array<cv::Point2f, 4> elsewhere = tracked;
+            elsewhere[2] += cv::Point2f(3, 0);
+            EXPECT_FALSE(bv::pictureCorrection(k, pose, 2000, 1351, elsewhere, correction));
+        }
     }
     bv::Screen::setSize(1280, 720);
 }
