@@ -225,6 +225,7 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     if (area.width < 32 || area.height < 32)
         return 0;
     const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
+    const cv::Matx33d toArea = toWork * homography;
     double quadArea = 0;
     for (int i = 0; i < 4; ++i)
         quadArea +=
@@ -235,12 +236,19 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     while (level + 1 < int(pyramid_.size()) && framePerReference * (1 << (level + 1)) <= 1.2)
         ++level;
     const cv::Mat& reference = pyramid_[size_t(level)];
-    const cv::Matx33d toArea = toWork * homography;
     cv::Mat drawn;
     cv::warpPerspective(reference, drawn, toArea * toPageOf(reference, pageSize_), area.size(),
                         cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
     cv::Mat drawnLines, frameLines, templ, input, gx, gy;
     strokes(drawn, drawnLines);
+    // the page's inside only: the desk beyond the outline is not in the drawing
+    cv::Mat mask(area.size(), CV_8U, cv::Scalar(0));
+    std::vector<cv::Point> outline;
+    for (const auto& q : quad) {
+        const cv::Point2f at = project(toWork, q);
+        outline.emplace_back(int(std::lround(at.x * 16)), int(std::lround(at.y * 16)));
+    }
+    cv::fillConvexPoly(mask, outline, cv::Scalar(255), cv::LINE_8, 4); // sixteenths of a pixel
     strokes(frameInk(area), frameLines);
     drawnLines.convertTo(templ, CV_32F);
     frameLines.convertTo(input, CV_32F);
@@ -249,14 +257,6 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     cv::GaussianBlur(input, input, cv::Size(5, 5), 0.8);
     cv::Sobel(input, gx, CV_32F, 1, 0, 3, 1.0 / 8);
     cv::Sobel(input, gy, CV_32F, 0, 1, 3, 1.0 / 8);
-    // the page's inside only: the desk beyond the outline is not in the drawing
-    cv::Mat mask(area.size(), CV_8U, cv::Scalar(0));
-    std::vector<cv::Point> outline;
-    for (const auto& q : quad) {
-        const cv::Point2f at = project(toWork, q);
-        outline.emplace_back(int(std::lround(at.x)), int(std::lround(at.y)));
-    }
-    cv::fillConvexPoly(mask, outline, cv::Scalar(255));
     cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
     // the pixels on and beside the drawn strokes carry the alignment; paper carries nothing
     cv::Mat near;
