@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     const cv::Size size(640, 480);
 
     struct Cell {
-        std::vector<double> coloring, feet, file, tracker, projection, fovError;
+        std::vector<double> coloring, feet, file, fileCut, tracker, projection, fovError;
         int shown = 0;
     };
     std::vector<std::vector<Cell>> cells(std::size(rows), std::vector<Cell>(std::size(tilts)));
@@ -206,6 +206,8 @@ int main(int argc, char** argv) {
                 cell.fovError.push_back(a.estimatedVerticalFovDeg - vfov);
                 if (a.fileOffset >= 0)
                     cell.file.push_back(a.fileOffset);
+                if (a.fileAgainstCut >= 0)
+                    cell.fileCut.push_back(a.fileAgainstCut);
             }
         }
     }
@@ -251,6 +253,10 @@ int main(int argc, char** argv) {
         table(
             "saved file registered with the truth, largest patch shift, median/p95 (px)",
             [](const Cell& c) -> const std::vector<double>& { return c.file; }, true);
+    if (file)
+        table(
+            "  and against the picture cut out at the capture's own corners (px)",
+            [](const Cell& c) -> const std::vector<double>& { return c.fileCut; }, true);
     std::printf("\nrecognised and captured / shown\n%-5s", "fov");
     for (double t : tilts)
         std::printf(" %5.0f", t);

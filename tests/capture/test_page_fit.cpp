@@ -52,7 +52,10 @@ TEST_F(ArScene, TheSavedColoringSitsOnThePageForAnyFieldOfView) {
             EXPECT_LT(a.feetOffset, 1.2);
             EXPECT_LT(a.projectionOffset, 0.6) << "the projection agrees with the tracked page";
             if (a.fileOffset >= 0) {
-                EXPECT_LT(a.fileOffset, a.coloringOffset + 1.5) << "the file is what was cut";
+                // the file is what was cut: the picture cut out at the capture's corners, to what
+                // patches of a steep view's far corners tell (a twentieth of a camera pixel there
+                // is a pixel or two of the file); a screen pixel off in the grab would be 3 or more
+                EXPECT_LT(a.fileAgainstCut, 2.0) << "the file is what was cut";
             }
             if (c.tilt >= 30) { // a slanted page tells the camera's field of view
                 EXPECT_NEAR(ar().estimatedVerticalFovDeg(), vfov, vfov * 0.08);

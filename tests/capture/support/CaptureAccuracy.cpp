@@ -151,6 +151,12 @@ CaptureAccuracy measureCapture(brimvale::CaptureRunner& runner, const CameraPict
             file.height == 1351) {
             cv::Mat rgba(file.height, file.width, CV_8UC4, file.pixels.data());
             r.fileOffset = patchOffset(rgba, trueRectification(picture, rect, screen));
+            std::array<cv::Point2f, 4> cut;
+            for (size_t i = 0; i < 4; ++i)
+                cut[i] = cv::Point2f(float((source[i].x + 0.5 - rect.x) / s - 0.5),
+                                     float((source[i].y + 0.5 - top) / s - 0.5));
+            r.fileAgainstCut = patchOffset(
+                rgba, trueRectification(picture, rect, screen, PageW, PageH, {2000, 1351}, &cut));
         }
     }
     return r;

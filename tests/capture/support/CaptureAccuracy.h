@@ -30,6 +30,9 @@ struct CaptureAccuracy {
     // the saved file itself against the true rectification: the largest shift of four patches
     // near the corners, found by phase correlation (-1 when not measured)
     double fileOffset = -1;
+    // and against the picture cut out at the capture's own corners: what the file should be
+    // (-1 when not measured)
+    double fileAgainstCut = -1;
     double estimatedVerticalFovDeg = 0; // what the AR camera took the picture's field of view for
     // per corner (top-left, top-right, bottom-left, bottom-right), for looking into single frames:
     // the saved coloring's offset; the same from the tracker's corners alone; the tracker's and
