@@ -96,6 +96,7 @@ void PageTracker::seed(Track& track, const PageDetection& detection, cv::Size fr
     track.pagePoints.clear();
     track.framePoints.clear();
     track.sinceAlign = 0;
+    track.steadyFrames = 0;
     track.misses = 0;
     replenish(track, frame);
 }
@@ -165,7 +166,13 @@ bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv:
     const bool steady = settings_.steadyAlignPasses > 0 &&
                         cornerShift(track.homography, h, pageSize) < settings_.steadyMotion;
     ++track.sinceAlign;
-    if ((still && steady) ||
+    track.steadyFrames = steady ? track.steadyFrames + 1 : 0;
+    // the polish costs a camera interval's third: a photo gets it each time it is shown, a
+    // camera's picture once the page has rested a while and again every while it stays put
+    const bool polishNow =
+        settings_.steadyPolish > 0 && steady &&
+        (still || track.steadyFrames % settings_.steadyPolish == settings_.steadyPolish - 1);
+    if ((still && steady) || polishNow ||
         (settings_.alignEvery > 0 && track.sinceAlign >= settings_.alignEvery)) {
         track.sinceAlign = 0;
         // against the page's own picture: takes out the drift, and notices when flow has
@@ -183,7 +190,7 @@ bool PageTracker::follow(Track& track, const cv::Mat& ink, const std::vector<cv:
         }
         // then every stroke pixel of the page, not a hundred points: what places the far
         // edge of a steep view to the tenth of a pixel its coloring needs
-        if (steady && settings_.steadyPolish) {
+        if (polishNow) {
             cv::Matx33d polished = h;
             if (recognizer_->aligner(track.target).polish(ink, polished) > 0 &&
                 recognizer_->plausible(polished, track.target, ink.size())) {

@@ -46,9 +46,11 @@ struct TrackerSettings {
     int steadyAlignPasses = 3; // 0: steady pages are treated like moving ones
     float steadyMotion = 0.5f;
     float steadyMinCorrection = 0.1f;
-    bool steadyPolish = true; // and then aligned densely (PageAligner::polish)
-    int searchEvery = 10;     // with fewer pages than maxTargets, frames between searches
-    int lostAfterFrames = 2;  // frames without the page before it is reported lost
+    // and then aligned densely (PageAligner::polish): a photo each time, a camera's picture once
+    // the page has been steady for this many frames and again every as many (0: never)
+    int steadyPolish = 15;
+    int searchEvery = 10;    // with fewer pages than maxTargets, frames between searches
+    int lostAfterFrames = 2; // frames without the page before it is reported lost
     int flowWindow = 15;
     int flowLevels = 3;
 };
@@ -87,6 +89,7 @@ private:
         std::vector<cv::Point2f> pagePoints, framePoints; // followed points, both sides
         std::vector<cv::Point2f> pool;                    // page points worth following
         int sinceAlign = 0;
+        int steadyFrames = 0; // frames in a row the page has moved less than steadyMotion
         int misses = 0;
     };
 
