@@ -13,14 +13,16 @@
 // median, "mean" the mean; each frame of a row is followed by the clean row's frame of the same
 // number, timed in the same stretch of time, and "clean" is the median of those, "xclean" the
 // ratio of the two medians. `--repeat N` times every frame N times and keeps the least.
-// `--misses 1` prints what the recognizer did on each frame it missed, `--set NAME=VALUE`
-// changes one of its settings (see setRecognizer below), for tuning.
+// `--misses 1` prints what the recognizer did on each frame it missed, `--each 1` a line per
+// frame (which searches ran, how smeared and grainy it looked, what each step cost),
+// `--set NAME=VALUE` changes one of the recognizer's settings (see setRecognizer below), for
+// tuning.
 // A fourth, "video", follows pages held up by a shaking hand under a flickering lamp, three
 // seconds each (`--frames` videos): the share of frames placed within 5 px, the pages reported
 // found and lost (each loss is found again later or ends the video), the worst video.
 //   ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...]
 //               [--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR]
-//               [--misses 1] [--repeat N] [--set NAME=VALUE]...
+//               [--misses 1] [--each 1] [--repeat N] [--set NAME=VALUE]...
 // The generated pages of the build's asset folder are used when present (or those in
 // BRIMVALE_PAGES_DIR), else procedural ones.
 
@@ -115,6 +117,8 @@ void judge(const std::vector<TargetObservation>& seen, int page, const PageCorne
     ++t.frames;
 }
 
+bool showEach = false; // --each: one line per frame, what the recognizer did and what it cost
+
 Tally recognitionCell(const Book& book, cv::RNG& rng, double tilt, double size, double blur,
                       int frames) {
     std::vector<Draw> draws;
@@ -139,10 +143,22 @@ Tally recognitionCell(const Book& book, cv::RNG& rng, double tilt, double size, 
         const double start = threadMs();
         const auto seen = tracker.process(pictures[size_t(f)].bgr);
         t.times.push_back(threadMs() - start);
+        const int ok = t.ok, missed = t.missed;
         judge(seen, draws[size_t(f)].page,
               PageRecognizer::corners(pictures[size_t(f)].homography,
                                       draws[size_t(f)].picture->size()),
               t);
+        if (showEach) {
+            const RecognizerStats& st = book.recognizer->lastStats();
+            std::printf("  frame %.0f/%.2f/%.1f #%d %s %.2f ms | passes %d coarse %d squeezed %d "
+                        "steep %d | anisotropy %.2f faint %.3f\n",
+                        tilt, size, blur, f,
+                        t.ok > ok           ? "ok"
+                        : t.missed > missed ? "miss"
+                                            : "off",
+                        t.times.back(), st.passes, int(st.coarse), int(st.squeezed), int(st.steep),
+                        st.anisotropy, st.faint);
+        }
     }
     return t;
 }
@@ -372,11 +388,13 @@ Tally roomRow(const Book& book, const Condition& c, const RoomFrames& row, const
     int coarse = 0, squeezed = 0, steep = 0;
     const int frames = int(row.cases.size());
     std::vector<TargetObservation> seen, ignored;
-    std::vector<double> anisos;
+    std::vector<double> anisos, darks, faints;
     for (int f = 0; f < frames; ++f) {
         t.times.push_back(firstLook(book, row.pictures[size_t(f)].bgr, seen));
         const RecognizerStats st = book.recognizer->lastStats();
         anisos.push_back(st.anisotropy);
+        darks.push_back(st.darkFill);
+        faints.push_back(st.faint);
         if (clean)
             cleanTimes.push_back(firstLook(book, clean->pictures[size_t(f)].bgr, ignored));
         sum.featureMs += st.featureMs, sum.matchMs += st.matchMs, sum.verifyMs += st.verifyMs;
@@ -387,13 +405,24 @@ Tally roomRow(const Book& book, const Condition& c, const RoomFrames& row, const
               PageRecognizer::corners(row.pictures[size_t(f)].homography, k.picture.size()), t);
         if (showMisses && t.missed > missed)
             printMiss(c.name, f, k.page, k.view, k.room, st);
+        if (showEach)
+            std::printf("  frame %s #%d %s %.2f ms (clean %.2f) | passes %d coarse %d squeezed %d "
+                        "steep %d | anisotropy %.2f faint %.3f dark fill %.3f | features %.2f "
+                        "matching %.2f verifying %.2f\n",
+                        c.name, f, t.missed > missed ? "miss" : "ok", t.times.back(),
+                        clean ? cleanTimes.back() : t.times.back(), st.passes, int(st.coarse),
+                        int(st.squeezed), int(st.steep), st.anisotropy, st.faint, st.darkFill,
+                        st.featureMs, st.matchMs, st.verifyMs);
     }
     if (showMisses) {
-        std::sort(anisos.begin(), anisos.end());
-        std::printf("  %s anisotropy:", c.name);
-        for (double q : {0.0, 0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95, 1.0})
-            std::printf(" %.3f", anisos[std::min(anisos.size() - 1, size_t(q * anisos.size()))]);
-        std::printf("\n");
+        for (auto [name, v] : {std::pair{"anisotropy", &anisos}, std::pair{"dark fill", &darks},
+                               std::pair{"faint", &faints}}) {
+            std::sort(v->begin(), v->end());
+            std::printf("  %s %s:", c.name, name);
+            for (double q : {0.0, 0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95, 1.0})
+                std::printf(" %.3f", (*v)[std::min(v->size() - 1, size_t(q * v->size()))]);
+            std::printf("\n");
+        }
     }
     if (showMisses)
         std::printf("  %s: coarser keypoints on %d frames, squeezed %d, steep views %d; per frame "
@@ -543,6 +572,8 @@ bool setRecognizer(RecognizerSettings& s, const std::string& assignment) {
         {"ratio", &s.ratio},
         {"smearSqueeze", &s.smearSqueeze},
         {"smearedBelow", &s.smearedBelow},
+        {"coarseFirstFaintAbove", &s.coarseFirstFaintAbove},
+        {"coarseFirstDarkFillAbove", &s.coarseFirstDarkFillAbove},
         {"slightlySmearedBelow", &s.slightlySmearedBelow},
         {"ransacThreshold", &s.ransacThreshold},
         {"refineRadius", &s.refineRadius},
@@ -582,6 +613,8 @@ int main(int argc, char** argv) {
             }
         } else if (flag == "--repeat")
             repeats = std::max(1, std::atoi(argv[i + 1]));
+        else if (flag == "--each")
+            showEach = std::atoi(argv[i + 1]) != 0;
         else if (flag == "--misses")
             showMisses = std::atoi(argv[i + 1]) != 0;
         else if (flag == "--tilts") {
@@ -599,7 +632,7 @@ int main(int argc, char** argv) {
                 stderr,
                 "usage: ar_accuracy [--frames N] [--seed S] [--tilts 0,10,...] "
                 "[--mode recognition|tracking|both|room|video|all] [--only NAME] [--save DIR] "
-                "[--misses 1] [--repeat N] [--set NAME=VALUE]...\n");
+                "[--misses 1] [--each 1] [--repeat N] [--set NAME=VALUE]...\n");
             return 1;
         }
     }

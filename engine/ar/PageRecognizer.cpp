@@ -13,6 +13,34 @@
 #include <cmath>
 
 namespace bv {
+namespace {
+
+// What the lines picture says of the frame, from every eighth pixel (plenty for shares):
+// - faint: light grey, neither paper nor line. A sharp, well-lit page has little of it (the soft
+//   edges of its lines); sensor noise lifted by a dim lamp, JPEG's ringing and a blur leave much.
+// - dark fill: dark in the ink yet fill to the lines, which is what a dark crayon leaves where it
+//   meets light paper or a light fill. The ink's local white already lifts the middle of a large
+//   dark fill, so this stays small even on a dark coloring: a few thousandths against none.
+struct FrameLook {
+    float faint = 0, darkFill = 0;
+};
+
+FrameLook lookAt(const cv::Mat& ink, const cv::Mat& lines) {
+    int samples = 0, faint = 0, dark = 0;
+    for (int y = 0; y < ink.rows; y += 4) {
+        const uint8_t* v = ink.ptr<uint8_t>(y);
+        const uint8_t* l = lines.ptr<uint8_t>(y);
+        for (int x = 0; x < ink.cols; x += 2, ++samples) {
+            faint += l[x] >= 200 && l[x] < 250;
+            dark += v[x] < 128 && l[x] >= 200;
+        }
+    }
+    if (samples == 0)
+        return {};
+    return {float(faint) / float(samples), float(dark) / float(samples)};
+}
+
+} // namespace
 
 struct PageRecognizer::Frame {
     const cv::Mat& ink;
@@ -121,16 +149,26 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     const bool squeezes = covered && coarseExtractor_ && settings_.smearSqueeze > 1.0f;
     const MotionSmear smear = squeezes ? measureSmear(frame.lines) : MotionSmear{};
     stats_.anisotropy = smear.anisotropy;
+    const FrameLook look = lookAt(ink, frame.lines);
+    stats_.faint = look.faint;
+    stats_.darkFill = look.darkFill;
     stats_.featureMs = millisSince(t0);
 
     // Each step adds its keypoints after those before, so the votes already cast still name
     // theirs, and looks at the first views again with the new ones; the next runs only when
-    // nothing was found. A smeared frame starts with the squeezed copy, then the coarser
-    // keypoints; its own would most often find nothing, and join only the steep search.
+    // nothing was found. A smeared frame goes to the squeezed copy before the coarser keypoints;
+    // its own would most often find nothing, and join only the steep search. A grainy frame (a
+    // dim lamp, a cheap camera, a dark coloring) starts with the coarser keypoints, which find it
+    // more often than the others do; a clean one with its own, which are the most exact.
     const bool smeared = squeezes && smear.anisotropy < settings_.smearedBelow;
-    const std::array<KeypointSet, 3> steps =
-        smeared ? std::array{KeypointSet::Squeezed, KeypointSet::Coarser, KeypointSet::None}
-                : std::array{KeypointSet::Own, KeypointSet::Coarser, KeypointSet::Squeezed};
+    const bool grainy = coarseExtractor_ && covered &&
+                        (look.faint > settings_.coarseFirstFaintAbove ||
+                         look.darkFill > settings_.coarseFirstDarkFillAbove);
+    using enum KeypointSet;
+    std::array<KeypointSet, 3> steps =
+        smeared ? std::array{Squeezed, Coarser, None} : std::array{Own, Coarser, Squeezed};
+    if (grainy)
+        std::swap(steps[0], steps[1]);
     Votes votes;
     for (KeypointSet set : steps) {
         if (int(found.size()) >= maxPages)

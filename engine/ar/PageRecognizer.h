@@ -13,7 +13,9 @@
 // there), and only when that finds nothing too a third at the steepest views (1), with the
 // earlier votes counted again and keypoints of finer scales than the frame's own added: a page
 // held at a slant or seen by a shaking camera is found at the cost of more looks, and a frame
-// with a page in plain sight costs no more than one search.
+// with a page in plain sight costs no more than one search. A grainy frame (a dim lamp's noise,
+// JPEG, a dark coloring) takes the first two the other way round, coarser keypoints first, and a
+// smeared one starts with a copy squeezed along its smear (MotionSmear.h).
 
 #include "engine/ar/DescriptorIndex.h"
 #include "engine/ar/FeatureExtractor.h"
@@ -80,6 +82,13 @@ struct RecognizerSettings {
     float smearedBelow = 0.6f;
     float slightlySmearedBelow = 0.75f;
     int smearFeatures = 900; // keypoints of the squeezed copy, over the coarser keypoints' levels
+    // A grainy frame is looked at with the coarser keypoints first (before its own, or before
+    // the squeezed copy when smeared): noise lifted by a dim lamp, JPEG's ringing or a dark
+    // crayon's halos crowd the frame's own scale, and its lines stand out again at the coarser
+    // ones. Grainy: more than this share of the lines picture faint grey, or more than this
+    // share a wide dark fill (PageRecognizer.cpp says how each is read). 1 or more: never.
+    float coarseFirstFaintAbove = 0.1f;
+    float coarseFirstDarkFillAbove = 0.002f;
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
     int guidedRounds = 3;         // of guided matching, while each wins a tenth more inliers
@@ -112,6 +121,8 @@ struct RecognizerStats {
     // whether the coarser keypoints, the squeezed copy's and the steep views were looked at
     bool coarse = false, squeezed = false, steep = false;
     float anisotropy = 1; // of the frame's gradients: low when smeared (MotionSmear.h)
+    float faint = 0;      // share of the lines picture that is faint grey
+    float darkFill = 0;   // and that is a wide dark fill
     double featureMs = 0, matchMs = 0, verifyMs = 0;
     double indexMs = 0;                                                // part of matchMs
     double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs

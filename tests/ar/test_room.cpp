@@ -83,8 +83,13 @@ TEST(Room, ThePageIsFoundWhateverTheRoomDoesToIt) {
 }
 
 // A page seen through a camera that moves while its shutter is open, under a dim lamp: the
-// smear is read from the frame, and the copy squeezed along it finds the page first.
+// smear is read from the frame, and the copy squeezed along it finds the page. (Such a frame is
+// grainy too, and the coarser keypoints most often find it before the copy is made; they are
+// put after it here.)
 TEST(Room, ASmearedPageIsFoundThroughTheCopySqueezedAlongTheSmear) {
+    RecognizerSettings squeezedFirst;
+    squeezedFirst.coarseFirstFaintAbove = squeezedFirst.coarseFirstDarkFillAbove = 1;
+    const PageRecognizer recognizer(book().dataset, squeezedFirst);
     cv::RNG rng(31);
     for (int k = 0; k < 4; ++k) {
         const int page = (5 + 6 * k) % bv::art::SpeciesCount;
@@ -102,15 +107,72 @@ TEST(Room, ASmearedPageIsFoundThroughTheCopySqueezedAlongTheSmear) {
         const artest::SyntheticFrame frame =
             artest::renderRoom(artest::colorIn(picture, page), artest::makeDesk({640, 480}, 40 + k),
                                view, room, uint64_t(k));
-        const auto found = detect(frame.bgr);
-        const RecognizerStats& stats = book().recognizer->lastStats();
-        EXPECT_LT(stats.anisotropy, book().recognizer->settings().smearedBelow);
+        cv::Mat ink;
+        FeatureExtractor::inkImage(frame.bgr, ink);
+        const auto found = recognizer.detect(ink, 1);
+        const RecognizerStats& stats = recognizer.lastStats();
+        EXPECT_LT(stats.anisotropy, recognizer.settings().smearedBelow);
         EXPECT_TRUE(stats.squeezed);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].target, page);
         EXPECT_LE(artest::cornerError(found[0].corners,
                                       PageRecognizer::corners(frame.homography, picture.size())),
                   5.0);
+    }
+}
+
+// Where the first look goes: a sharp frame in good light to the frame's own keypoints, which
+// place a page most exactly; a grainy one (an evening lamp and a cheap camera, or a dark
+// coloring) to the coarser ones, which find it more often. What the first look finds is found
+// with those keypoints alone.
+TEST(Room, AGrainyFrameIsLookedAtWithTheCoarserKeypointsFirst) {
+    struct Sight {
+        const char* what;
+        bool dark, evening;
+        bool grainy;
+    };
+    const Sight sights[] = {
+        {"light crayons in daylight", false, false, false},
+        {"light crayons under an evening lamp", false, true, true},
+        {"dark crayons", true, false, true},
+    };
+    const RecognizerSettings& settings = book().recognizer->settings();
+    cv::RNG rng(21);
+    for (const Sight& s : sights) {
+        SCOPED_TRACE(s.what);
+        int firstLook = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int page = (2 + 5 * k) % bv::art::SpeciesCount;
+            SCOPED_TRACE(page);
+            const cv::Mat& picture = book().pages[size_t(page)];
+            artest::ViewParams view =
+                artest::randomView(rng, rng.uniform(10.0, 30.0), rng.uniform(0.6, 0.8), 0.0);
+            artest::RoomLook room;
+            if (s.evening) {
+                room = evening(rng);
+                view.gain = 1;
+            }
+            const cv::Mat colored =
+                s.dark ? artest::colorInDark(picture, page) : artest::colorIn(picture, page);
+            const artest::SyntheticFrame frame = artest::renderRoom(
+                colored, artest::makeDesk({640, 480}, 60 + k), view, room, uint64_t(k));
+            const auto found = detect(frame.bgr);
+            const RecognizerStats& stats = book().recognizer->lastStats();
+            EXPECT_EQ(stats.faint > settings.coarseFirstFaintAbove ||
+                          stats.darkFill > settings.coarseFirstDarkFillAbove,
+                      s.grainy)
+                << "faint " << stats.faint << ", dark fill " << stats.darkFill;
+            if (stats.passes == 1) {
+                EXPECT_EQ(stats.coarse, s.grainy);
+            }
+            firstLook += stats.passes == 1;
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].target, page);
+            EXPECT_LE(artest::cornerError(found[0].corners, PageRecognizer::corners(
+                                                                frame.homography, picture.size())),
+                      5.0);
+        }
+        EXPECT_GE(firstLook, 2);
     }
 }
 
