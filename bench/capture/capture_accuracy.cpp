@@ -85,10 +85,10 @@ void printFrame(const char* row, double tilt, int f, int page, const bvtest::Cam
         const double edge = std::min({double(c.x), double(c.y), picture.rgb.cols - double(c.x),
                                       picture.rgb.rows - double(c.y)});
         std::printf("    %s coloring %5.2f tracker-only %5.2f | tracker %4.2f (%+5.2f,%+5.2f) "
-                    "projection %4.2f | scale %5.1f edge %5.1f\n",
+                    "projection %4.2f | scale %5.1f edge %5.1f at (%.2f, %.2f)\n",
                     names[i], a.coloringAt[i], a.trackerColoringAt[i], a.trackerAt[i],
-                    a.trackerError[i].x, a.trackerError[i].y, a.projectionAt[i], a.scaleAt[i],
-                    edge);
+                    a.trackerError[i].x, a.trackerError[i].y, a.projectionAt[i], a.scaleAt[i], edge,
+                    c.x, c.y);
     }
 }
 
