@@ -213,6 +213,10 @@ float sampleAt(const cv::Mat& m, float x, float y) {
 
 } // namespace
 
+// what a page aligned with its drawing reaches (0.85 to 0.98 on colored pages); a polish that
+// ends below it has not found the page
+constexpr double MinPolishedCorrelation = 0.6;
+
 double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, float maxMove) const {
     const float w = float(pageSize_.width), h = float(pageSize_.height);
     const cv::Point2f quad[4] = {project(homography, {0, 0}), project(homography, {w, 0}),
@@ -398,7 +402,8 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
             break;
     }
     const double after = correlate(warp);
-    if (!(after > before))
+    // a start too far off climbs to some nearby fit of the strokes, far below a page's own
+    if (!(after > before) || after < MinPolishedCorrelation)
         return 0;
     const cv::Matx33d norm(1 / s, 0, -cx / s, 0, 1 / s, -cy / s, 0, 0, 1);
     const cv::Matx33d correction = norm.inv() * warp * norm;

@@ -33,9 +33,9 @@ public:
     // every pixel on and beside the page's drawn strokes, not a hundred points, is matched with
     // the frame's strokes (Gauss-Newton on the homography, with a gain and an offset between the
     // two, robust to strokes only one of them has). Returns the correlation reached, or 0 when it
-    // did not raise the correlation or moved a corner more than `maxMove` frame pixels
-    // (homography untouched then).
-    double polish(const cv::Mat& frameInk, cv::Matx33d& homography, float maxMove = 1.5f) const;
+    // did not raise the correlation, ended below what an aligned page reaches or moved a corner
+    // more than `maxMove` frame pixels (homography untouched then).
+    double polish(const cv::Mat& frameInk, cv::Matx33d& homography, float maxMove = 2.5f) const;
 
     // The dark strokes of an ink picture: bright where a line is, zero on paper and fills.
     static void strokes(const cv::Mat& ink, cv::Mat& out);
