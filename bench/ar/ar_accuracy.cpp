@@ -408,11 +408,15 @@ Tally roomRow(const Book& book, const Condition& c, const RoomFrames& row, const
         if (showEach)
             std::printf("  frame %s #%d %s %.2f ms (clean %.2f) | passes %d coarse %d squeezed %d "
                         "steep %d | anisotropy %.2f faint %.3f dark fill %.3f | features %.2f "
-                        "matching %.2f verifying %.2f\n",
+                        "matching %.2f verifying %.2f (fits %.2f guided %.2f aligning %.2f "
+                        "correlating %.2f) | fitted %d confirmed %d\n",
                         c.name, f, t.missed > missed ? "miss" : "ok", t.times.back(),
                         clean ? cleanTimes.back() : t.times.back(), st.passes, int(st.coarse),
                         int(st.squeezed), int(st.steep), st.anisotropy, st.faint, st.darkFill,
-                        st.featureMs, st.matchMs, st.verifyMs);
+                        st.featureMs, st.matchMs, st.verifyMs, st.ransacMs, st.guidedMs, st.alignMs,
+                        st.correlationMs, st.candidates,
+                        int(std::count_if(st.attempts.begin(), st.attempts.end(),
+                                          [](const auto& a) { return a.stage > 0; })));
     }
     if (showMisses) {
         for (auto [name, v] : {std::pair{"anisotropy", &anisos}, std::pair{"dark fill", &darks},
