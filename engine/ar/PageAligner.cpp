@@ -211,6 +211,191 @@ float sampleAt(const cv::Mat& m, float x, float y) {
     return (a[0] * (1 - fx) + a[1] * fx) * (1 - fy) + (b[0] * (1 - fx) + b[1] * fx) * fy;
 }
 
+// The drawn strokes' pixels a polish matches, in coordinates centred on the frame area the page
+// covers and scaled to about one (which keeps the homography's entries alike in size), and the
+// frame's softened strokes there with their gradients.
+struct StrokeSamples {
+    std::vector<cv::Point2f> at;
+    std::vector<float> value;
+    cv::Mat input, gx, gy;
+    float cx = 0, cy = 0, s = 1, limitX = 0, limitY = 0;
+
+    // where sample k falls in the area under `warp`; false outside it
+    bool place(const cv::Matx33d& warp, size_t k, cv::Point2f& q, float& px, float& py) const {
+        q = project(warp, at[k]);
+        px = q.x * s + cx, py = q.y * s + cy;
+        return px >= 0 && py >= 0 && px < limitX && py < limitY;
+    }
+};
+
+// the pixels on and beside the drawn strokes carry the alignment; paper carries nothing
+void gatherSamples(const cv::Mat& templ, const cv::Mat& inside, StrokeSamples& out) {
+    cv::Mat near;
+    cv::threshold(templ, near, 12.0, 255, cv::THRESH_BINARY);
+    near.convertTo(near, CV_8U);
+    cv::dilate(near, near, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    cv::bitwise_and(near, inside, near);
+    for (int y = 0; y < near.rows; ++y) {
+        const uint8_t* m = near.ptr<uint8_t>(y);
+        const float* t = templ.ptr<float>(y);
+        for (int x = 0; x < near.cols; ++x)
+            if (m[x]) {
+                out.at.emplace_back((float(x) - out.cx) / out.s, (float(y) - out.cy) / out.s);
+                out.value.push_back(t[x]);
+            }
+    }
+    // a page filling a large photo: an even thinning keeps the spread and bounds the time
+    constexpr size_t most = 40000;
+    if (out.at.size() > most) {
+        const double step = double(out.at.size()) / double(most);
+        std::vector<cv::Point2f> a;
+        std::vector<float> v;
+        for (size_t i = 0; i < most; ++i) {
+            a.push_back(out.at[size_t(double(i) * step)]);
+            v.push_back(out.value[size_t(double(i) * step)]);
+        }
+        out.at.swap(a);
+        out.value.swap(v);
+    }
+}
+
+double correlate(const StrokeSamples& samples, const cv::Matx33d& warp) {
+    double st = 0, si = 0, stt = 0, sii = 0, sti = 0;
+    int n = 0;
+    for (size_t k = 0; k < samples.at.size(); ++k) {
+        cv::Point2f q;
+        float px, py;
+        if (!samples.place(warp, k, q, px, py))
+            continue;
+        const double i = sampleAt(samples.input, px, py), t = samples.value[k];
+        st += t, si += i, stt += t * t, sii += i * i, sti += t * i;
+        ++n;
+    }
+    if (n < 100)
+        return 0.0;
+    const double vt = stt - st * st / n, vi = sii - si * si / n;
+    return vt > 0 && vi > 0 ? (sti - st * si / n) / std::sqrt(vt * vi) : 0.0;
+}
+
+// One Gauss-Newton step of the frame's strokes at the warped pixels against the drawn ones, with
+// a gain and an offset between them and Huber weights; false when too few pixels stay in the area
+// or the normal equations are singular.
+bool gaussNewtonStep(const StrokeSamples& samples, const cv::Matx33d& warp,
+                     cv::Matx<double, 10, 1>& step) {
+    const size_t count = samples.at.size();
+    // gain and offset first, so the residuals are measured against the fitted strokes
+    double st = 0, si = 0, stt = 0, sti = 0;
+    int n = 0;
+    std::vector<float> iv(count), ixv(count), iyv(count);
+    std::vector<cv::Point2f> wq(count);
+    std::vector<uint8_t> ok(count, 0);
+    for (size_t k = 0; k < count; ++k) {
+        float px, py;
+        if (!samples.place(warp, k, wq[k], px, py))
+            continue;
+        ok[k] = 1;
+        iv[k] = sampleAt(samples.input, px, py);
+        ixv[k] = sampleAt(samples.gx, px, py) * samples.s;
+        iyv[k] = sampleAt(samples.gy, px, py) * samples.s;
+        const double t = samples.value[k];
+        st += t, si += iv[k], stt += t * t, sti += t * iv[k];
+        ++n;
+    }
+    if (n < 100)
+        return false;
+    const double vt = stt - st * st / n;
+    const double gain = vt > 0 ? (sti - st * si / n) / vt : 1.0;
+    const double offset = (si - gain * st) / n;
+    std::vector<double> res(count);
+    std::vector<double> absRes;
+    for (size_t k = 0; k < count; ++k)
+        if (ok[k]) {
+            res[k] = iv[k] - gain * samples.value[k] - offset;
+            absRes.push_back(std::fabs(res[k]));
+        }
+    std::nth_element(absRes.begin(), absRes.begin() + absRes.size() / 2, absRes.end());
+    const double huber = std::max(1.0, 1.5 * 1.4826 * absRes[absRes.size() / 2]);
+    cv::Matx<double, 10, 10> normal = cv::Matx<double, 10, 10>::zeros();
+    cv::Matx<double, 10, 1> rhs = cv::Matx<double, 10, 1>::zeros();
+    for (size_t k = 0; k < count; ++k) {
+        if (!ok[k])
+            continue;
+        // derivative of the warped point against the warp's eight entries, then gain and offset
+        const double x = samples.at[k].x, y = samples.at[k].y;
+        const cv::Vec3d hq = warp * cv::Vec3d(x, y, 1);
+        const double iw = 1.0 / hq[2], u = wq[k].x, v = wq[k].y;
+        const double ix = ixv[k], iy = iyv[k];
+        const double j[10] = {ix * x * iw,
+                              ix * y * iw,
+                              ix * iw,
+                              iy * x * iw,
+                              iy * y * iw,
+                              iy * iw,
+                              -(ix * u + iy * v) * x * iw,
+                              -(ix * u + iy * v) * y * iw,
+                              -double(samples.value[k]),
+                              -1.0};
+        const double r = res[k];
+        const double wgt = std::fabs(r) <= huber ? 1.0 : huber / std::fabs(r);
+        for (int a = 0; a < 10; ++a) {
+            rhs(a) -= wgt * j[a] * r;
+            for (int b = a; b < 10; ++b)
+                normal(a, b) += wgt * j[a] * j[b];
+        }
+    }
+    for (int a = 0; a < 10; ++a)
+        for (int b = 0; b < a; ++b)
+            normal(a, b) = normal(b, a);
+    return cv::solve(normal, rhs, step, cv::DECOMP_CHOLESKY);
+}
+
+// the drawing, at the reference level nearest the frame's scale, and the frame's strokes inside
+// `area` (frame pixels); false when the page shows too few stroke pixels to align by
+bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const cv::Mat& frameInk,
+                   const cv::Matx33d& homography, const cv::Rect& area, StrokeSamples& samples) {
+    const float w = float(pageSize.width), h = float(pageSize.height);
+    const cv::Point2f quad[4] = {project(homography, {0, 0}), project(homography, {w, 0}),
+                                 project(homography, {w, h}), project(homography, {0, h})};
+    const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
+    double quadArea = 0;
+    for (int i = 0; i < 4; ++i)
+        quadArea +=
+            double(quad[i].x) * quad[(i + 1) % 4].y - double(quad[(i + 1) % 4].x) * quad[i].y;
+    const double framePerReference =
+        std::sqrt(std::fabs(quadArea) * 0.5 / (double(pyramid[0].cols) * pyramid[0].rows));
+    int level = 0;
+    while (level + 1 < int(pyramid.size()) && framePerReference * (1 << (level + 1)) <= 1.2)
+        ++level;
+    const cv::Mat& reference = pyramid[size_t(level)];
+    cv::Mat drawn;
+    cv::warpPerspective(reference, drawn, toWork * homography * toPageOf(reference, pageSize),
+                        area.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    cv::Mat drawnLines, frameLines, templ;
+    PageAligner::strokes(drawn, drawnLines);
+    // the page's inside only: the desk beyond the outline is not in the drawing
+    cv::Mat inside(area.size(), CV_8U, cv::Scalar(0));
+    std::vector<cv::Point> outline;
+    for (const auto& q : quad) {
+        const cv::Point2f at = project(toWork, q);
+        outline.emplace_back(int(std::lround(at.x * 16)), int(std::lround(at.y * 16)));
+    }
+    cv::fillConvexPoly(inside, outline, cv::Scalar(255), cv::LINE_8, 4); // sixteenths of a pixel
+    PageAligner::strokes(frameInk(area), frameLines);
+    drawnLines.convertTo(templ, CV_32F);
+    frameLines.convertTo(samples.input, CV_32F);
+    // softened a little, so a stroke a fraction of a pixel off still overlaps its drawing
+    cv::GaussianBlur(templ, templ, cv::Size(5, 5), 0.8);
+    cv::GaussianBlur(samples.input, samples.input, cv::Size(5, 5), 0.8);
+    cv::Sobel(samples.input, samples.gx, CV_32F, 1, 0, 3, 1.0 / 8);
+    cv::Sobel(samples.input, samples.gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    cv::erode(inside, inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    samples.cx = area.width * 0.5f, samples.cy = area.height * 0.5f;
+    samples.s = 0.5f * float(std::max(area.width, area.height));
+    samples.limitX = float(area.width - 2), samples.limitY = float(area.height - 2);
+    gatherSamples(templ, inside, samples);
+    return samples.at.size() >= 200;
+}
+
 } // namespace
 
 // what a page aligned with its drawing reaches (0.85 to 0.98 on colored pages); a polish that
@@ -228,165 +413,17 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     area &= cv::Rect(0, 0, frameInk.cols, frameInk.rows);
     if (area.width < 32 || area.height < 32)
         return 0;
-    const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
-    const cv::Matx33d toArea = toWork * homography;
-    double quadArea = 0;
-    for (int i = 0; i < 4; ++i)
-        quadArea +=
-            double(quad[i].x) * quad[(i + 1) % 4].y - double(quad[(i + 1) % 4].x) * quad[i].y;
-    const double framePerReference =
-        std::sqrt(std::fabs(quadArea) * 0.5 / (double(pyramid_[0].cols) * pyramid_[0].rows));
-    int level = 0;
-    while (level + 1 < int(pyramid_.size()) && framePerReference * (1 << (level + 1)) <= 1.2)
-        ++level;
-    const cv::Mat& reference = pyramid_[size_t(level)];
-    cv::Mat drawn;
-    cv::warpPerspective(reference, drawn, toArea * toPageOf(reference, pageSize_), area.size(),
-                        cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
-    cv::Mat drawnLines, frameLines, templ, input, gx, gy;
-    strokes(drawn, drawnLines);
-    // the page's inside only: the desk beyond the outline is not in the drawing
-    cv::Mat mask(area.size(), CV_8U, cv::Scalar(0));
-    std::vector<cv::Point> outline;
-    for (const auto& q : quad) {
-        const cv::Point2f at = project(toWork, q);
-        outline.emplace_back(int(std::lround(at.x * 16)), int(std::lround(at.y * 16)));
-    }
-    cv::fillConvexPoly(mask, outline, cv::Scalar(255), cv::LINE_8, 4); // sixteenths of a pixel
-    strokes(frameInk(area), frameLines);
-    drawnLines.convertTo(templ, CV_32F);
-    frameLines.convertTo(input, CV_32F);
-    // softened a little, so a stroke a fraction of a pixel off still overlaps its drawing
-    cv::GaussianBlur(templ, templ, cv::Size(5, 5), 0.8);
-    cv::GaussianBlur(input, input, cv::Size(5, 5), 0.8);
-    cv::Sobel(input, gx, CV_32F, 1, 0, 3, 1.0 / 8);
-    cv::Sobel(input, gy, CV_32F, 0, 1, 3, 1.0 / 8);
-    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
-    // the pixels on and beside the drawn strokes carry the alignment; paper carries nothing
-    cv::Mat near;
-    cv::threshold(templ, near, 12.0, 255, cv::THRESH_BINARY);
-    near.convertTo(near, CV_8U);
-    cv::dilate(near, near, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
-    cv::bitwise_and(near, mask, near);
-    std::vector<cv::Point2f> at;
-    std::vector<float> value;
-    const float cx = area.width * 0.5f, cy = area.height * 0.5f,
-                s = 0.5f * float(std::max(area.width, area.height));
-    for (int y = 0; y < near.rows; ++y) {
-        const uint8_t* m = near.ptr<uint8_t>(y);
-        const float* t = templ.ptr<float>(y);
-        for (int x = 0; x < near.cols; ++x)
-            if (m[x]) {
-                at.emplace_back((float(x) - cx) / s, (float(y) - cy) / s);
-                value.push_back(t[x]);
-            }
-    }
-    // a page filling a large photo: an even thinning keeps the spread and bounds the time
-    constexpr size_t most = 40000;
-    if (at.size() > most) {
-        const double step = double(at.size()) / double(most);
-        std::vector<cv::Point2f> a;
-        std::vector<float> v;
-        for (size_t i = 0; i < most; ++i) {
-            a.push_back(at[size_t(double(i) * step)]);
-            v.push_back(value[size_t(double(i) * step)]);
-        }
-        at.swap(a);
-        value.swap(v);
-    }
-    if (at.size() < 200)
+    StrokeSamples samples;
+    if (!polishSamples(pyramid_, pageSize_, frameInk, homography, area, samples))
         return 0;
-    // Gauss-Newton on the frame's strokes at the warped pixels against the drawn ones, with a
-    // gain and an offset between them; the warp is a homography near the identity, in
-    // coordinates centred on the area and scaled to about one
+    const float cx = samples.cx, cy = samples.cy, s = samples.s;
+    const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
+    // the warp is a homography near the identity, in the samples' coordinates
     cv::Matx33d warp = cv::Matx33d::eye();
-    const float limitX = float(area.width - 2), limitY = float(area.height - 2);
-    auto correlate = [&](const cv::Matx33d& m) {
-        double st = 0, si = 0, stt = 0, sii = 0, sti = 0;
-        int n = 0;
-        for (size_t k = 0; k < at.size(); ++k) {
-            const cv::Point2f q = project(m, at[k]);
-            const float px = q.x * s + cx, py = q.y * s + cy;
-            if (!(px >= 0 && py >= 0 && px < limitX && py < limitY))
-                continue;
-            const double i = sampleAt(input, px, py), t = value[k];
-            st += t, si += i, stt += t * t, sii += i * i, sti += t * i;
-            ++n;
-        }
-        if (n < 100)
-            return 0.0;
-        const double vt = stt - st * st / n, vi = sii - si * si / n;
-        return vt > 0 && vi > 0 ? (sti - st * si / n) / std::sqrt(vt * vi) : 0.0;
-    };
-    const double before = correlate(warp);
+    const double before = correlate(samples, warp);
     for (int iteration = 0; iteration < 10; ++iteration) {
-        cv::Matx<double, 10, 10> normal = cv::Matx<double, 10, 10>::zeros();
-        cv::Matx<double, 10, 1> rhs = cv::Matx<double, 10, 1>::zeros();
-        // gain and offset first, so the residuals are measured against the fitted strokes
-        double st = 0, si = 0, stt = 0, sti = 0;
-        int n = 0;
-        std::vector<float> iv(at.size()), ixv(at.size()), iyv(at.size());
-        std::vector<cv::Point2f> wq(at.size());
-        std::vector<uint8_t> ok(at.size(), 0);
-        for (size_t k = 0; k < at.size(); ++k) {
-            const cv::Point2f q = project(warp, at[k]);
-            const float px = q.x * s + cx, py = q.y * s + cy;
-            if (!(px >= 0 && py >= 0 && px < limitX && py < limitY))
-                continue;
-            ok[k] = 1;
-            wq[k] = q;
-            iv[k] = sampleAt(input, px, py);
-            ixv[k] = sampleAt(gx, px, py) * s;
-            iyv[k] = sampleAt(gy, px, py) * s;
-            const double t = value[k];
-            st += t, si += iv[k], stt += t * t, sti += t * iv[k];
-            ++n;
-        }
-        if (n < 100)
-            return 0;
-        const double vt = stt - st * st / n;
-        const double gain = vt > 0 ? (sti - st * si / n) / vt : 1.0;
-        const double offset = (si - gain * st) / n;
-        std::vector<double> res(at.size());
-        std::vector<double> absRes;
-        for (size_t k = 0; k < at.size(); ++k)
-            if (ok[k]) {
-                res[k] = iv[k] - gain * value[k] - offset;
-                absRes.push_back(std::fabs(res[k]));
-            }
-        std::nth_element(absRes.begin(), absRes.begin() + absRes.size() / 2, absRes.end());
-        const double huber = std::max(1.0, 1.5 * 1.4826 * absRes[absRes.size() / 2]);
-        for (size_t k = 0; k < at.size(); ++k) {
-            if (!ok[k])
-                continue;
-            // derivative of the warped point against the warp's eight entries
-            const double x = at[k].x, y = at[k].y;
-            const cv::Vec3d hq = warp * cv::Vec3d(x, y, 1);
-            const double iw = 1.0 / hq[2], u = wq[k].x, v = wq[k].y;
-            const double ix = ixv[k], iy = iyv[k];
-            double j[10] = {ix * x * iw,
-                            ix * y * iw,
-                            ix * iw,
-                            iy * x * iw,
-                            iy * y * iw,
-                            iy * iw,
-                            -(ix * u + iy * v) * x * iw,
-                            -(ix * u + iy * v) * y * iw,
-                            -double(value[k]),
-                            -1.0};
-            const double r = res[k];
-            const double wgt = std::fabs(r) <= huber ? 1.0 : huber / std::fabs(r);
-            for (int a = 0; a < 10; ++a) {
-                rhs(a) -= wgt * j[a] * r;
-                for (int b = a; b < 10; ++b)
-                    normal(a, b) += wgt * j[a] * j[b];
-            }
-        }
-        for (int a = 0; a < 10; ++a)
-            for (int b = 0; b < a; ++b)
-                normal(a, b) = normal(b, a);
         cv::Matx<double, 10, 1> step;
-        if (!cv::solve(normal, rhs, step, cv::DECOMP_CHOLESKY))
+        if (!gaussNewtonStep(samples, warp, step))
             return 0;
         // the step composes with the warp on the left
         const cv::Matx33d update = warp + cv::Matx33d(step(0), step(1), step(2), step(3), step(4),
@@ -401,13 +438,13 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
         if (moved < 0.003)
             break;
     }
-    const double after = correlate(warp);
+    const double after = correlate(samples, warp);
     // a start too far off climbs to some nearby fit of the strokes, far below a page's own
     if (!(after > before) || after < MinPolishedCorrelation)
         return 0;
     const cv::Matx33d norm(1 / s, 0, -cx / s, 0, 1 / s, -cy / s, 0, 0, 1);
     const cv::Matx33d correction = norm.inv() * warp * norm;
-    const cv::Matx33d result = toWork.inv() * correction * toArea;
+    const cv::Matx33d result = toWork.inv() * correction * (toWork * homography);
     const cv::Point2f moved[4] = {
         project(result, {0, 0}) - quad[0], project(result, {w, 0}) - quad[1],
         project(result, {w, h}) - quad[2], project(result, {0, h}) - quad[3]};
