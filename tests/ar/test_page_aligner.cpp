@@ -17,43 +17,54 @@ namespace {
 
 using artest::book;
 
-TEST(PageAligner, EveryCornerOfASteepPageLandsOnTheTrueOne) {
+// The steep views both alignments are tried on: each page seen at 50-60 degrees from four sides
+// and at a roll, on one desk; `f` gets the frame, its ink picture and the page.
+template <typename F>
+void forEachSteepView(std::initializer_list<int> pages, int deskSeed, int colorSeed,
+                      artest::ViewParams v, F&& f) {
     struct Case {
         double tilt, direction, roll;
     } cases[] = {{55, 0, 0}, {55, 90, 0}, {60, 180, 8}, {60, 270, -8}, {50, 45, 170}};
-    const cv::Mat desk = artest::makeDesk({640, 480}, 9);
+    const cv::Mat desk = artest::makeDesk({640, 480}, deskSeed);
     int seed = 0;
     for (const Case& c : cases) {
-        for (int page : {3, 14}) {
+        for (int page : pages) {
             SCOPED_TRACE("tilt " + std::to_string(c.tilt) + " towards " +
                          std::to_string(c.direction) + " page " + std::to_string(page));
-            artest::ViewParams v;
             v.tiltDeg = c.tilt;
             v.tiltDirectionDeg = c.direction;
             v.rollDeg = c.roll;
-            v.pageWidth = 0.5;
-            v.noiseSigma = 1.5;
-            v.blurSigma = 0.5;
-            const cv::Mat colored = artest::colorIn(book().pages[size_t(page)], 30 + seed);
+            const cv::Mat colored = artest::colorIn(book().pages[size_t(page)], colorSeed + seed);
             const artest::SyntheticFrame frame =
                 artest::renderView(colored, desk, v, uint64_t(++seed));
             ASSERT_TRUE(frame.pageInside);
             cv::Mat ink;
             FeatureExtractor::inkImage(frame.bgr, ink);
-            const cv::Size pageSize = book().pages[size_t(page)].size();
-            // a start a pixel or two off: the page moved a little, turned a little
-            const cv::Matx33d nudge(1.004, 0.003, 1.2, -0.002, 0.996, -0.9, 0, 0, 1);
-            cv::Matx33d h = nudge * frame.homography;
-            const PageAligner& aligner = book().recognizer->aligner(page);
-            ASSERT_GE(aligner.refine(ink, h, 3), 12);
-            aligner.refine(ink, h, 3);
-            const PageCorners found = PageRecognizer::corners(h, pageSize);
-            for (size_t i = 0; i < 4; ++i) {
-                const double off = cv::norm(found[i] - frame.corners[i]);
-                EXPECT_LT(off, 0.6) << "corner " << i;
-            }
+            f(frame, ink, page);
         }
     }
+}
+
+TEST(PageAligner, EveryCornerOfASteepPageLandsOnTheTrueOne) {
+    artest::ViewParams v;
+    v.pageWidth = 0.5;
+    v.noiseSigma = 1.5;
+    v.blurSigma = 0.5;
+    forEachSteepView({3, 14}, 9, 30, v,
+                     [](const artest::SyntheticFrame& frame, const cv::Mat& ink, int page) {
+                         const cv::Size pageSize = book().pages[size_t(page)].size();
+                         // a start a pixel or two off: the page moved a little, turned a little
+                         const cv::Matx33d nudge(1.004, 0.003, 1.2, -0.002, 0.996, -0.9, 0, 0, 1);
+                         cv::Matx33d h = nudge * frame.homography;
+                         const PageAligner& aligner = book().recognizer->aligner(page);
+                         ASSERT_GE(aligner.refine(ink, h, 3), 12);
+                         aligner.refine(ink, h, 3);
+                         const PageCorners found = PageRecognizer::corners(h, pageSize);
+                         for (size_t i = 0; i < 4; ++i) {
+                             const double off = cv::norm(found[i] - frame.corners[i]);
+                             EXPECT_LT(off, 0.6) << "corner " << i;
+                         }
+                     });
 }
 
 // Held square and close in a sharp picture, the alignment is exact to a small fraction of a
@@ -109,30 +120,14 @@ double coloringOffset(const PageCorners& found, const PageCorners& truth) {
 // closer than the flow leaves it; a picture without the page, or a start farther off than a
 // polish can be, leaves the homography as it was.
 TEST(PageAligner, PolishingASteepPageBringsItsColoringCloser) {
-    struct Case {
-        double tilt, direction, roll;
-    } cases[] = {{55, 0, 0}, {55, 90, 0}, {60, 180, 8}, {60, 270, -8}, {50, 45, 170}};
-    const cv::Mat desk = artest::makeDesk({640, 480}, 11);
-    int seed = 0;
+    artest::ViewParams v;
+    v.pageWidth = 0.55;
+    v.noiseSigma = 1.5;
+    v.blurSigma = 0.6;
+    v.verticalFovDeg = 70;
     double flowSum = 0, polishedSum = 0;
-    for (const Case& c : cases) {
-        for (int page : {6, 14}) {
-            SCOPED_TRACE("tilt " + std::to_string(c.tilt) + " towards " +
-                         std::to_string(c.direction) + " page " + std::to_string(page));
-            artest::ViewParams v;
-            v.tiltDeg = c.tilt;
-            v.tiltDirectionDeg = c.direction;
-            v.rollDeg = c.roll;
-            v.pageWidth = 0.55;
-            v.noiseSigma = 1.5;
-            v.blurSigma = 0.6;
-            v.verticalFovDeg = 70;
-            const cv::Mat colored = artest::colorIn(book().pages[size_t(page)], 50 + seed);
-            const artest::SyntheticFrame frame =
-                artest::renderView(colored, desk, v, uint64_t(++seed));
-            ASSERT_TRUE(frame.pageInside);
-            cv::Mat ink;
-            FeatureExtractor::inkImage(frame.bgr, ink);
+    forEachSteepView(
+        {6, 14}, 11, 50, v, [&](const artest::SyntheticFrame& frame, const cv::Mat& ink, int page) {
             const cv::Size pageSize = book().pages[size_t(page)].size();
             const cv::Matx33d nudge(1.004, 0.003, 1.2, -0.002, 0.996, -0.9, 0, 0, 1);
             const PageAligner& aligner = book().recognizer->aligner(page);
@@ -158,8 +153,7 @@ TEST(PageAligner, PolishingASteepPageBringsItsColoringCloser) {
             cv::Matx33d untouched = h;
             EXPECT_EQ(aligner.polish(cv::Mat(ink.size(), CV_8U, cv::Scalar(200)), untouched), 0.0);
             EXPECT_EQ(untouched, h);
-        }
-    }
+        });
     // the flow alone leaves 1.9 px on average over these views (3.8 at worst)
     EXPECT_LT(polishedSum / 10, 1.4);
     EXPECT_LT(polishedSum, flowSum * 0.75);
