@@ -388,12 +388,11 @@ Tally roomRow(const Book& book, const Condition& c, const RoomFrames& row, const
     int coarse = 0, squeezed = 0, steep = 0;
     const int frames = int(row.cases.size());
     std::vector<TargetObservation> seen, ignored;
-    std::vector<double> anisos, darks, faints;
+    std::vector<double> anisos, faints;
     for (int f = 0; f < frames; ++f) {
         t.times.push_back(firstLook(book, row.pictures[size_t(f)].bgr, seen));
         const RecognizerStats st = book.recognizer->lastStats();
         anisos.push_back(st.anisotropy);
-        darks.push_back(st.darkFill);
         faints.push_back(st.faint);
         if (clean)
             cleanTimes.push_back(firstLook(book, clean->pictures[size_t(f)].bgr, ignored));
@@ -407,20 +406,19 @@ Tally roomRow(const Book& book, const Condition& c, const RoomFrames& row, const
             printMiss(c.name, f, k.page, k.view, k.room, st);
         if (showEach)
             std::printf("  frame %s #%d %s %.2f ms (clean %.2f) | passes %d coarse %d squeezed %d "
-                        "steep %d | anisotropy %.2f faint %.3f dark fill %.3f | features %.2f "
+                        "steep %d | anisotropy %.2f faint %.3f | features %.2f "
                         "matching %.2f verifying %.2f (fits %.2f guided %.2f aligning %.2f "
                         "correlating %.2f) | fitted %d confirmed %d\n",
                         c.name, f, t.missed > missed ? "miss" : "ok", t.times.back(),
                         clean ? cleanTimes.back() : t.times.back(), st.passes, int(st.coarse),
-                        int(st.squeezed), int(st.steep), st.anisotropy, st.faint, st.darkFill,
-                        st.featureMs, st.matchMs, st.verifyMs, st.ransacMs, st.guidedMs, st.alignMs,
+                        int(st.squeezed), int(st.steep), st.anisotropy, st.faint, st.featureMs,
+                        st.matchMs, st.verifyMs, st.ransacMs, st.guidedMs, st.alignMs,
                         st.correlationMs, st.candidates,
                         int(std::count_if(st.attempts.begin(), st.attempts.end(),
                                           [](const auto& a) { return a.stage > 0; })));
     }
     if (showMisses) {
-        for (auto [name, v] : {std::pair{"anisotropy", &anisos}, std::pair{"dark fill", &darks},
-                               std::pair{"faint", &faints}}) {
+        for (auto [name, v] : {std::pair{"anisotropy", &anisos}, std::pair{"faint", &faints}}) {
             std::sort(v->begin(), v->end());
             std::printf("  %s %s:", c.name, name);
             for (double q : {0.0, 0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95, 1.0})
@@ -577,7 +575,6 @@ bool setRecognizer(RecognizerSettings& s, const std::string& assignment) {
         {"smearSqueeze", &s.smearSqueeze},
         {"smearedBelow", &s.smearedBelow},
         {"coarseFirstFaintAbove", &s.coarseFirstFaintAbove},
-        {"coarseFirstDarkFillAbove", &s.coarseFirstDarkFillAbove},
         {"slightlySmearedBelow", &s.slightlySmearedBelow},
         {"ransacThreshold", &s.ransacThreshold},
         {"refineRadius", &s.refineRadius},

@@ -15,29 +15,18 @@
 namespace bv {
 namespace {
 
-// What the lines picture says of the frame, from every eighth pixel (plenty for shares):
-// - faint: light grey, neither paper nor line. A sharp, well-lit page has little of it (the soft
-//   edges of its lines); sensor noise lifted by a dim lamp, JPEG's ringing and a blur leave much.
-// - dark fill: dark in the ink yet fill to the lines, which is what a dark crayon leaves where it
-//   meets light paper or a light fill. The ink's local white already lifts the middle of a large
-//   dark fill, so this stays small even on a dark coloring: a few thousandths against none.
-struct FrameLook {
-    float faint = 0, darkFill = 0;
-};
-
-FrameLook lookAt(const cv::Mat& ink, const cv::Mat& lines) {
-    int samples = 0, faint = 0, dark = 0;
-    for (int y = 0; y < ink.rows; y += 4) {
-        const uint8_t* v = ink.ptr<uint8_t>(y);
+// The share of the lines picture that is faint grey, neither paper nor line, from every eighth
+// pixel (plenty for a share). A sharp, well-lit page has little of it (the soft edges of its
+// lines); sensor noise lifted by a dim lamp, JPEG's ringing, a blur and a dark crayon's halos
+// leave much.
+float faintShare(const cv::Mat& lines) {
+    int samples = 0, faint = 0;
+    for (int y = 0; y < lines.rows; y += 4) {
         const uint8_t* l = lines.ptr<uint8_t>(y);
-        for (int x = 0; x < ink.cols; x += 2, ++samples) {
+        for (int x = 0; x < lines.cols; x += 2, ++samples)
             faint += l[x] >= 200 && l[x] < 250;
-            dark += v[x] < 128 && l[x] >= 200;
-        }
     }
-    if (samples == 0)
-        return {};
-    return {float(faint) / float(samples), float(dark) / float(samples)};
+    return samples > 0 ? float(faint) / float(samples) : 0.0f;
 }
 
 } // namespace
@@ -149,9 +138,7 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     const bool squeezes = covered && coarseExtractor_ && settings_.smearSqueeze > 1.0f;
     const MotionSmear smear = squeezes ? measureSmear(frame.lines) : MotionSmear{};
     stats_.anisotropy = smear.anisotropy;
-    const FrameLook look = lookAt(ink, frame.lines);
-    stats_.faint = look.faint;
-    stats_.darkFill = look.darkFill;
+    stats_.faint = faintShare(frame.lines);
     stats_.featureMs = millisSince(t0);
 
     // Each step adds its keypoints after those before, so the votes already cast still name
@@ -161,9 +148,8 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     // dim lamp, a cheap camera, a dark coloring) starts with the coarser keypoints, which find it
     // more often than the others do; a clean one with its own, which are the most exact.
     const bool smeared = squeezes && smear.anisotropy < settings_.smearedBelow;
-    const bool grainy = coarseExtractor_ && covered &&
-                        (look.faint > settings_.coarseFirstFaintAbove ||
-                         look.darkFill > settings_.coarseFirstDarkFillAbove);
+    const bool grainy =
+        coarseExtractor_ && covered && stats_.faint > settings_.coarseFirstFaintAbove;
     using enum KeypointSet;
     std::array<KeypointSet, 3> steps =
         smeared ? std::array{Squeezed, Coarser, None} : std::array{Own, Coarser, Squeezed};

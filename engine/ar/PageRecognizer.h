@@ -85,10 +85,8 @@ struct RecognizerSettings {
     // A grainy frame is looked at with the coarser keypoints first (before its own, or before
     // the squeezed copy when smeared): noise lifted by a dim lamp, JPEG's ringing or a dark
     // crayon's halos crowd the frame's own scale, and its lines stand out again at the coarser
-    // ones. Grainy: more than this share of the lines picture faint grey, or more than this
-    // share a wide dark fill (PageRecognizer.cpp says how each is read). 1 or more: never.
+    // ones. Grainy: more than this share of the lines picture faint grey. 1 or more: never.
     float coarseFirstFaintAbove = 0.1f;
-    float coarseFirstDarkFillAbove = 0.002f;
     float ransacThreshold = 8.0f; // frame pixels; loose, the guided matches make it exact
     float refineRadius = 8.0f;    // frame pixels, for the matches guided by the first homography
     int guidedRounds = 3;         // of guided matching, while each wins a tenth more inliers
@@ -122,7 +120,6 @@ struct RecognizerStats {
     bool coarse = false, squeezed = false, steep = false;
     float anisotropy = 1; // of the frame's gradients: low when smeared (MotionSmear.h)
     float faint = 0;      // share of the lines picture that is faint grey
-    float darkFill = 0;   // and that is a wide dark fill
     double featureMs = 0, matchMs = 0, verifyMs = 0;
     double indexMs = 0;                                                // part of matchMs
     double ransacMs = 0, guidedMs = 0, alignMs = 0, correlationMs = 0; // parts of verifyMs

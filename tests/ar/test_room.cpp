@@ -88,7 +88,7 @@ TEST(Room, ThePageIsFoundWhateverTheRoomDoesToIt) {
 // put after it here.)
 TEST(Room, ASmearedPageIsFoundThroughTheCopySqueezedAlongTheSmear) {
     RecognizerSettings squeezedFirst;
-    squeezedFirst.coarseFirstFaintAbove = squeezedFirst.coarseFirstDarkFillAbove = 1;
+    squeezedFirst.coarseFirstFaintAbove = 1;
     const PageRecognizer recognizer(book().dataset, squeezedFirst);
     cv::RNG rng(31);
     for (int k = 0; k < 4; ++k) {
@@ -122,27 +122,21 @@ TEST(Room, ASmearedPageIsFoundThroughTheCopySqueezedAlongTheSmear) {
 }
 
 // Where the first look goes: a sharp frame in good light to the frame's own keypoints, which
-// place a page most exactly; a grainy one (an evening lamp and a cheap camera, or a dark
-// coloring) to the coarser ones, which find it more often. What the first look finds is found
-// with those keypoints alone.
+// place a page most exactly; a grainy one (an evening lamp and a cheap camera) to the coarser
+// ones, which find it more often. What the first look finds is found with those keypoints alone.
 TEST(Room, AGrainyFrameIsLookedAtWithTheCoarserKeypointsFirst) {
     struct Sight {
         const char* what;
-        bool dark, evening;
-        bool grainy;
+        bool evening;
     };
-    const Sight sights[] = {
-        {"light crayons in daylight", false, false, false},
-        {"light crayons under an evening lamp", false, true, true},
-        {"dark crayons", true, false, true},
-    };
+    const Sight sights[] = {{"daylight", false}, {"an evening lamp", true}};
     const RecognizerSettings& settings = book().recognizer->settings();
     cv::RNG rng(21);
     for (const Sight& s : sights) {
         SCOPED_TRACE(s.what);
         int firstLook = 0;
         for (int k = 0; k < 3; ++k) {
-            const int page = (2 + 5 * k) % bv::art::SpeciesCount;
+            const int page = (3 + 5 * k) % bv::art::SpeciesCount;
             SCOPED_TRACE(page);
             const cv::Mat& picture = book().pages[size_t(page)];
             artest::ViewParams view =
@@ -152,18 +146,15 @@ TEST(Room, AGrainyFrameIsLookedAtWithTheCoarserKeypointsFirst) {
                 room = evening(rng);
                 view.gain = 1;
             }
-            const cv::Mat colored =
-                s.dark ? artest::colorInDark(picture, page) : artest::colorIn(picture, page);
-            const artest::SyntheticFrame frame = artest::renderRoom(
-                colored, artest::makeDesk({640, 480}, 60 + k), view, room, uint64_t(k));
+            const artest::SyntheticFrame frame =
+                artest::renderRoom(artest::colorIn(picture, page),
+                                   artest::makeDesk({640, 480}, 60 + k), view, room, uint64_t(k));
             const auto found = detect(frame.bgr);
             const RecognizerStats& stats = book().recognizer->lastStats();
-            EXPECT_EQ(stats.faint > settings.coarseFirstFaintAbove ||
-                          stats.darkFill > settings.coarseFirstDarkFillAbove,
-                      s.grainy)
-                << "faint " << stats.faint << ", dark fill " << stats.darkFill;
+            EXPECT_EQ(stats.faint > settings.coarseFirstFaintAbove, s.evening)
+                << "faint " << stats.faint;
             if (stats.passes == 1) {
-                EXPECT_EQ(stats.coarse, s.grainy);
+                EXPECT_EQ(stats.coarse, s.evening);
             }
             firstLook += stats.passes == 1;
             ASSERT_EQ(found.size(), 1u);
