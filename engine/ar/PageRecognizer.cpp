@@ -156,9 +156,19 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
     if (grainy)
         std::swap(steps[0], steps[1]);
     Votes votes;
+    std::vector<PageDetection> softened; // see below
     for (KeypointSet set : steps) {
-        if (int(found.size()) >= maxPages)
-            break;
+        if (int(found.size()) >= maxPages) {
+            // A grainy frame's page that the coarser keypoints found, and whose lines agreed
+            // only once softened, may be placed from part of the page only: the frame's own
+            // keypoints look once more, and the page they find takes its place.
+            const bool onlySoftened = std::all_of(
+                found.begin(), found.end(), [](const PageDetection& d) { return d.softened; });
+            if (!(grainy && !smeared && set == Own && onlySoftened))
+                break;
+            softened.swap(found);
+            found.clear();
+        }
         const int first = int(frame.keypoints.size());
         bool added = false;
         if (set == KeypointSet::Own) {
@@ -172,6 +182,17 @@ std::vector<PageDetection> PageRecognizer::detect(const cv::Mat& ink, int maxPag
         }
         if (added)
             search(RecognizerSettings::FirstSearch, frame, first, maxPages, ignore, votes, found);
+        if (!softened.empty()) {
+            // the same pages found again replace the first placements; anything else keeps them
+            const bool same = found.size() == softened.size() &&
+                              std::equal(found.begin(), found.end(), softened.begin(),
+                                         [](const PageDetection& a, const PageDetection& b) {
+                                             return a.target == b.target;
+                                         });
+            if (!same)
+                found.swap(softened);
+            break;
+        }
     }
     // The steep views only when the others found nothing: a page seen at a slant most often
     // shows up in them, and a frame with a page in it costs what it did.
@@ -446,6 +467,7 @@ bool PageRecognizer::confirmCandidate(const Frame& frame, const Candidate& candi
         corners(fit.homography, dataset_.targets()[size_t(candidate.target)].imageSize);
     detection.inliers = fit.inliers;
     detection.correlation = std::max(attempt.correlation, attempt.softCorrelation);
+    detection.softened = attempt.correlation < settings_.minCorrelation;
     detection.pagePoints.clear();
     detection.framePoints.clear();
     for (size_t i = 0; i < fit.inlierMask.size(); ++i) {

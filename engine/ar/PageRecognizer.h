@@ -105,7 +105,8 @@ struct PageDetection {
     cv::Matx33d homography; // page image pixels -> frame pixels
     PageCorners corners;
     int inliers = 0;
-    float correlation = 0.0f;             // with the page's own drawing
+    float correlation = 0.0f; // with the page's own drawing
+    bool softened = false;    // the lines agreed only once softened (a smeared or grainy frame)
     std::vector<cv::Point2f> pagePoints;  // the inlier correspondences, page side
     std::vector<cv::Point2f> framePoints; // and frame side
 };

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "content/art/dinos/Species.h"
+#include "engine/ar/FeatureExtractor.h"
+#include "engine/ar/PageRecognizer.h"
 #include "tests/capture/support/CaptureAccuracy.h"
 
 namespace bvtest {
@@ -64,6 +66,45 @@ TEST_F(ArScene, TheSavedColoringSitsOnThePageForAnyFieldOfView) {
     }
     ASSERT_GE(coloring.size(), 14u) << "most pictures are recognised";
     EXPECT_LE(median(coloring), 2.5);
+}
+
+// A steep page through a 50-degree lens, dim and grainy, with a second page touching its far
+// corner (a frame of the capture benchmark): the coarser keypoints alone found it from its near
+// half, and its softened lines agreed with a placement 40 camera pixels off at the far side,
+// which the capture then cut out. The frame's own keypoints look again and place it where it is.
+TEST(PageRecognizer, AGrainySteepPageIsPlacedWhereItIs) {
+    CameraView view;
+    view.tiltDeg = 60;
+    view.tiltDirectionDeg = 291.83932918083298;
+    view.rollDeg = -14.518852606583563;
+    view.pageWidthShare = 0.67972625157773248;
+    view.offset = {-0.045443906359117658, -0.069421483888921318};
+    view.fovDeg = 38.552602818052819;
+    view.blur = 1.0355208201219845;
+    view.noise = 1.9677200260762442;
+    view.gain = 0.72023839168613168;
+    view.gradient = 0.0030980658274621931;
+    const int seed = 537, page = 17;
+    cv::Mat colored;
+    cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[size_t(page)], 900 + seed, 40),
+                 colored, cv::COLOR_BGR2RGB);
+    cv::Mat desk = bv::artest::makeDesk({640, 480}, seed);
+    cv::cvtColor(desk, desk, cv::COLOR_BGR2RGB);
+    const CameraPicture picture = photograph(colored, desk, view, uint64_t(seed) * 13 + 1);
+    ASSERT_TRUE(picture.inside);
+    cv::Mat bgr, ink;
+    cv::cvtColor(picture.rgb, bgr, cv::COLOR_RGB2BGR);
+    bv::FeatureExtractor::inkImage(bgr, ink);
+    // the app's own dataset, as the AR scene loads it
+    bv::PageDataset dataset;
+    ASSERT_TRUE(dataset.load(std::string(BRIMVALE_BINARY_DIR) +
+                             "/assets/StreamingAssets/Vuforia/QuorvellPlus_20150916.xml"));
+    const bv::PageRecognizer recognizer(std::move(dataset));
+    const std::vector<bv::PageDetection> found = recognizer.detect(ink, 1);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].target, page);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_LT(cv::norm(found[0].corners[i] - picture.corners[i]), 2.0) << "corner " << i;
 }
 
 TEST_F(ArScene, APageHeldSquareNeedsNoFieldOfView) {
