@@ -100,21 +100,6 @@ TEST(PageAligner, APageHeldCloseIsPlacedToATenthOfAPixel) {
     }
 }
 
-// Where the capture cuts a steep page out: the largest offset of the true corners in the 2000 x
-// 1351 rectification that `found` gives.
-double coloringOffset(const PageCorners& found, const PageCorners& truth) {
-    const std::vector<cv::Point2f> out{{0, 0}, {2000, 0}, {0, 1351}, {2000, 1351}};
-    const cv::Matx33d rect(
-        cv::getPerspectiveTransform(std::vector<cv::Point2f>(found.begin(), found.end()), out));
-    double worst = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        const cv::Vec3d q = rect * cv::Vec3d(truth[i].x, truth[i].y, 1);
-        worst = std::max(worst, cv::norm(cv::Point2d(q[0] / q[2], q[1] / q[2]) -
-                                         cv::Point2d(out[i].x, out[i].y)));
-    }
-    return worst;
-}
-
 // The dense alignment after the flow's: on steep views through a wide lens, where a tenth of a
 // camera pixel at the far corners is a few pixels of the coloring, it brings every cut-out
 // closer than the flow leaves it; a picture without the page, or a start farther off than a
@@ -141,11 +126,12 @@ TEST(PageAligner, PolishingASteepPageBringsItsColoringCloser) {
             cv::Matx33d h = started;
             aligner.refine(ink, h, 3);
             aligner.refine(ink, h, 3);
-            const double flow = coloringOffset(PageRecognizer::corners(h, pageSize), frame.corners);
+            const double flow =
+                artest::coloringOffset(PageRecognizer::corners(h, pageSize), frame.corners);
             cv::Matx33d polished = h;
             EXPECT_GT(aligner.polish(ink, polished), 0.8);
             const double dense =
-                coloringOffset(PageRecognizer::corners(polished, pageSize), frame.corners);
+                artest::coloringOffset(PageRecognizer::corners(polished, pageSize), frame.corners);
             EXPECT_LT(dense, 2.5);
             flowSum += flow;
             polishedSum += dense;

@@ -15,24 +15,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "tests/ar/support/SyntheticScene.h"
 #include "tests/capture/support/CaptureAccuracy.h"
 #include "tests/capture/support/CapturePictures.h"
 
 namespace bvtest {
 namespace {
-
-// The largest offset, in the 2000 x 1351 rectification `cut` gives, of the corners `seen`.
-double cutOffset(const std::vector<cv::Point2f>& cut, const std::array<cv::Point2f, 4>& seen) {
-    const std::vector<cv::Point2f> out{{0, 0}, {2000, 0}, {0, 1351}, {2000, 1351}};
-    const cv::Matx33d rect(cv::getPerspectiveTransform(cut, out));
-    double worst = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        const cv::Vec3d q = rect * cv::Vec3d(seen[i].x, seen[i].y, 1);
-        worst = std::max(worst, cv::norm(cv::Point2d(q[0] / q[2], q[1] / q[2]) -
-                                         cv::Point2d(out[i].x, out[i].y)));
-    }
-    return worst;
-}
 
 TEST(CameraPlacement, EngineCameraSeesThePageWhereThePictureShowsIt) {
     const cv::Size picture(640, 480);
@@ -133,24 +121,26 @@ TEST(CameraPlacement, TheCorrectedProjectionDrawsTheCornersWhereTheyWereTracked)
             cam->resetProjectionMatrix();
             cam->fieldOfView = float(k.verticalFovDeg());
             auto drawn = [&] {
-                std::vector<cv::Point2f> out;
-                for (const bv::Vec3& p : local) {
+                bv::PageCorners out;
+                for (size_t i = 0; i < 4; ++i) {
+                    const bv::Vec3& p = local[i];
                     const bv::Vec3 s =
                         cam->worldToScreenPoint(target->transform().transformPoint(p));
                     EXPECT_GT(s.z, 0) << "in front of the camera";
                     // screen points count from the bottom edge, picture pixels from the top centre
-                    out.emplace_back(s.x - 0.5f, float(picture.height) - s.y - 0.5f);
+                    out[i] = {s.x - 0.5f, float(picture.height) - s.y - 0.5f};
                 }
                 return out;
             };
-            const double plain = cutOffset(drawn(), tracked);
+            const double plain = bv::artest::coloringOffset(drawn(), tracked);
             bv::Mat4 correction;
             ASSERT_TRUE(bv::pictureCorrection(k, pose, 2000, 1351, tracked, correction));
             cam->setProjectionMatrix(correction * cam->projectionMatrix());
-            const std::vector<cv::Point2f> corrected = drawn();
+            const bv::PageCorners corrected = drawn();
             for (size_t i = 0; i < 4; ++i)
                 EXPECT_LT(cv::norm(corrected[i] - tracked[i]), 0.01) << "corner " << i;
-            EXPECT_LT(cutOffset(corrected, tracked), 0.2) << "uncorrected " << plain;
+            EXPECT_LT(bv::artest::coloringOffset(corrected, tracked), 0.2)
+                << "uncorrected " << plain;
 
             // corners three pixels from where the camera puts them: no small misfit
             std::array<cv::Point2f, 4> elsewhere = tracked;

@@ -263,6 +263,19 @@ double cornerError(const PageCorners& a, const PageCorners& b) {
     return worst;
 }
 
+double coloringOffset(const PageCorners& cut, const PageCorners& truth) {
+    const std::vector<cv::Point2f> out{{0, 0}, {2000, 0}, {0, 1351}, {2000, 1351}};
+    const cv::Matx33d rect(
+        cv::getPerspectiveTransform(std::vector<cv::Point2f>(cut.begin(), cut.end()), out));
+    double worst = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const cv::Vec3d q = rect * cv::Vec3d(truth[i].x, truth[i].y, 1);
+        worst = std::max(worst, cv::norm(cv::Point2d(q[0] / q[2], q[1] / q[2]) -
+                                         cv::Point2d(out[i].x, out[i].y)));
+    }
+    return worst;
+}
+
 ViewParams randomView(cv::RNG& rng, double tiltDeg, double pageWidth, double blurSigma,
                       cv::Size frameSize) {
     ViewParams view;

@@ -101,6 +101,10 @@ void pushPartlyOut(ViewParams& view, cv::RNG& rng, double inside, cv::Size pageS
 // Largest corner distance, pixels.
 double cornerError(const PageCorners& a, const PageCorners& b);
 
+// Where a page cut out at `cut` puts the corners `truth`: their largest offset in the 2000 x 1351
+// rectification the capture makes, pixels of the saved coloring.
+double coloringOffset(const PageCorners& cut, const PageCorners& truth);
+
 // What a camera adds to a picture (three float channels, modified in place): an overall gain with
 // a ramp across the frame, focus blur and sensor noise.
 void applyCameraLook(cv::Mat& picture, double gain, double gradient, double blurSigma,
