@@ -7,6 +7,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace bv {
@@ -23,6 +24,47 @@ cv::Matx33d scaling(double sx, double sy) {
 // steep view turns into a visible shift of the far corners)
 cv::Matx33d toPageOf(const cv::Mat& sampling, cv::Size page) {
     return scaling(double(page.width) / sampling.cols, double(page.height) / sampling.rows);
+}
+
+using Outline = std::array<cv::Point2f, 4>; // the page's corners in the frame, in outline order
+
+Outline outlineOf(const cv::Matx33d& homography, cv::Size page) {
+    const float w = float(page.width), h = float(page.height);
+    return {project(homography, {0, 0}), project(homography, {w, 0}), project(homography, {w, h}),
+            project(homography, {0, h})};
+}
+
+// the outline's bounding box grown by `pad`, inside the frame
+cv::Rect paddedBox(const Outline& quad, int pad, cv::Size frame) {
+    const cv::Rect2f box = cv::boundingRect(std::vector<cv::Point2f>(quad.begin(), quad.end()));
+    cv::Rect area(int(std::floor(box.x)) - pad, int(std::floor(box.y)) - pad,
+                  int(std::ceil(box.width)) + 2 * pad, int(std::ceil(box.height)) + 2 * pad);
+    return area & cv::Rect(0, 0, frame.width, frame.height);
+}
+
+// whether `result` moves any corner of `quad` farther than `limit` frame pixels
+bool movesFartherThan(const cv::Matx33d& result, cv::Size page, const Outline& quad, float limit) {
+    const Outline now = outlineOf(result, page);
+    for (size_t i = 0; i < 4; ++i) {
+        const cv::Point2f m = now[i] - quad[i];
+        if (m.dot(m) > limit * limit)
+            return true;
+    }
+    return false;
+}
+
+// the reference level whose pixels come closest to the frame's, working at `k` frame pixels
+const cv::Mat& nearestLevel(const std::vector<cv::Mat>& pyramid, const Outline& quad, double k) {
+    double quadArea = 0;
+    for (int i = 0; i < 4; ++i)
+        quadArea +=
+            double(quad[i].x) * quad[(i + 1) % 4].y - double(quad[(i + 1) % 4].x) * quad[i].y;
+    const double framePerReference =
+        k * std::sqrt(std::fabs(quadArea) * 0.5 / (double(pyramid[0].cols) * pyramid[0].rows));
+    int level = 0;
+    while (level + 1 < int(pyramid.size()) && framePerReference * (1 << (level + 1)) <= 1.2)
+        ++level;
+    return pyramid[size_t(level)];
 }
 
 } // namespace
@@ -81,14 +123,8 @@ int PageAligner::refine(const cv::Mat& frameInk, cv::Matx33d& homography, int pa
 int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shrink) const {
     if (pagePoints_.size() < 8)
         return 0;
-    const float w = float(pageSize_.width), h = float(pageSize_.height);
-    cv::Point2f quad[4] = {project(homography, {0, 0}), project(homography, {w, 0}),
-                           project(homography, {w, h}), project(homography, {0, h})};
-    cv::Rect2f box = cv::boundingRect(std::vector<cv::Point2f>(quad, quad + 4));
-    const int pad = settings_.window * 2;
-    cv::Rect area(int(std::floor(box.x)) - pad, int(std::floor(box.y)) - pad,
-                  int(std::ceil(box.width)) + 2 * pad, int(std::ceil(box.height)) + 2 * pad);
-    area &= cv::Rect(0, 0, frameInk.cols, frameInk.rows);
+    const Outline quad = outlineOf(homography, pageSize_);
+    cv::Rect area = paddedBox(quad, settings_.window * 2, frameInk.size());
     // whole working pixels: halving must not stretch the area by a fraction
     area.width -= area.width % shrink;
     area.height -= area.height % shrink;
@@ -100,17 +136,7 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
                                cv::Matx33d(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
     const cv::Size workSize(area.width / shrink, area.height / shrink);
 
-    // the reference level whose pixels come closest to the frame's
-    double quadArea = 0;
-    for (int i = 0; i < 4; ++i)
-        quadArea +=
-            double(quad[i].x) * quad[(i + 1) % 4].y - double(quad[(i + 1) % 4].x) * quad[i].y;
-    const double framePerReference =
-        k * std::sqrt(std::fabs(quadArea) * 0.5 / (double(pyramid_[0].cols) * pyramid_[0].rows));
-    int level = 0;
-    while (level + 1 < int(pyramid_.size()) && framePerReference * (1 << (level + 1)) <= 1.2)
-        ++level;
-    const cv::Mat& reference = pyramid_[size_t(level)];
+    const cv::Mat& reference = nearestLevel(pyramid_, quad, k);
 
     const cv::Matx33d toArea = toWork * homography;
     const cv::Matx33d referenceToArea = toArea * toPageOf(reference, pageSize_);
@@ -191,12 +217,8 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
         return 0;
     const cv::Matx33d result(fitted);
     // a pass that pulls the outline far is not a refinement: keep what we had
-    const cv::Point2f moved[4] = {
-        project(result, {0, 0}) - quad[0], project(result, {w, 0}) - quad[1],
-        project(result, {w, h}) - quad[2], project(result, {0, h}) - quad[3]};
-    for (const auto& m : moved)
-        if (m.dot(m) > float(settings_.window * settings_.window * shrink * shrink))
-            return 0;
+    if (movesFartherThan(result, pageSize_, quad, float(settings_.window * shrink)))
+        return 0;
     homography = result;
     return agreed;
 }
@@ -352,21 +374,10 @@ bool gaussNewtonStep(const StrokeSamples& samples, const cv::Matx33d& warp,
 // the drawing, at the reference level nearest the frame's scale, and the frame's strokes inside
 // `area` (frame pixels); false when the page shows too few stroke pixels to align by
 bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const cv::Mat& frameInk,
-                   const cv::Matx33d& homography, const cv::Rect& area, StrokeSamples& samples) {
-    const float w = float(pageSize.width), h = float(pageSize.height);
-    const cv::Point2f quad[4] = {project(homography, {0, 0}), project(homography, {w, 0}),
-                                 project(homography, {w, h}), project(homography, {0, h})};
+                   const cv::Matx33d& homography, const Outline& quad, const cv::Rect& area,
+                   StrokeSamples& samples) {
     const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
-    double quadArea = 0;
-    for (int i = 0; i < 4; ++i)
-        quadArea +=
-            double(quad[i].x) * quad[(i + 1) % 4].y - double(quad[(i + 1) % 4].x) * quad[i].y;
-    const double framePerReference =
-        std::sqrt(std::fabs(quadArea) * 0.5 / (double(pyramid[0].cols) * pyramid[0].rows));
-    int level = 0;
-    while (level + 1 < int(pyramid.size()) && framePerReference * (1 << (level + 1)) <= 1.2)
-        ++level;
-    const cv::Mat& reference = pyramid[size_t(level)];
+    const cv::Mat& reference = nearestLevel(pyramid, quad, 1.0);
     cv::Mat drawn;
     cv::warpPerspective(reference, drawn, toWork * homography * toPageOf(reference, pageSize),
                         area.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
@@ -403,18 +414,12 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
 constexpr double MinPolishedCorrelation = 0.6;
 
 double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, float maxMove) const {
-    const float w = float(pageSize_.width), h = float(pageSize_.height);
-    const cv::Point2f quad[4] = {project(homography, {0, 0}), project(homography, {w, 0}),
-                                 project(homography, {w, h}), project(homography, {0, h})};
-    const cv::Rect2f box = cv::boundingRect(std::vector<cv::Point2f>(quad, quad + 4));
-    const int pad = 8;
-    cv::Rect area(int(std::floor(box.x)) - pad, int(std::floor(box.y)) - pad,
-                  int(std::ceil(box.width)) + 2 * pad, int(std::ceil(box.height)) + 2 * pad);
-    area &= cv::Rect(0, 0, frameInk.cols, frameInk.rows);
+    const Outline quad = outlineOf(homography, pageSize_);
+    const cv::Rect area = paddedBox(quad, 8, frameInk.size());
     if (area.width < 32 || area.height < 32)
         return 0;
     StrokeSamples samples;
-    if (!polishSamples(pyramid_, pageSize_, frameInk, homography, area, samples))
+    if (!polishSamples(pyramid_, pageSize_, frameInk, homography, quad, area, samples))
         return 0;
     const float cx = samples.cx, cy = samples.cy, s = samples.s;
     const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
@@ -445,12 +450,8 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     const cv::Matx33d norm(1 / s, 0, -cx / s, 0, 1 / s, -cy / s, 0, 0, 1);
     const cv::Matx33d correction = norm.inv() * warp * norm;
     const cv::Matx33d result = toWork.inv() * correction * (toWork * homography);
-    const cv::Point2f moved[4] = {
-        project(result, {0, 0}) - quad[0], project(result, {w, 0}) - quad[1],
-        project(result, {w, h}) - quad[2], project(result, {0, h}) - quad[3]};
-    for (const auto& m : moved)
-        if (m.dot(m) > maxMove * maxMove)
-            return 0;
+    if (movesFartherThan(result, pageSize_, quad, maxMove))
+        return 0;
     homography = result;
     return after;
 }
