@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,25 @@ struct PngOptions {
     PngStrategy strategy = PngStrategy::Rle;
     PngFilter filter = PngFilter::Up;
     PngCompressor compressor = PngCompressor::Auto;
+    // Bands of rows coded at once, each on a thread of its own (the caller's the first). The
+    // file is one ordinary zlib stream whatever the count; each band after the first loses the
+    // window of the one before, a few hundred bytes.
+    int threads = 1;
 };
 
 // Appends nothing on failure; `out` is replaced on success. Fails (one log line) for an image
 // whose fields do not match its pixel buffer.
 bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& options = {});
+
+// Changes row `y` (of the image's width and channels) in place just before it is coded.
+using PngRowPrep = std::function<void(int y, uint8_t* row)>;
+
+// Encodes `image` as it is after `prepare` has changed each of its rows, which it is left
+// holding: the pixels are gone over once instead of twice. `prepare` is called from several
+// threads at once (options.threads), each row once in the image and, for the row above each
+// band after the first, once more on a copy; it must give a row the same result wherever it is.
+bool encodePng(Image& image, std::vector<uint8_t>& out, const PngOptions& options,
+               const PngRowPrep& prepare);
 
 // PNG or JPEG, recognised by signature. The capacity of `out.pixels` is used for the picture
 // when it is large enough (RGB and RGBA PNG files), so a caller may decode into a buffer it made.

@@ -47,7 +47,10 @@ bool fitsInData(const spng_ihdr& ihdr, size_t size, std::string& error) {
 
 } // namespace
 
-bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& options) {
+namespace {
+
+template <typename Write>
+bool encodeWith(const Image& image, Write write) {
     if (!image.valid()) {
         Log::info("Cannot encode PNG: the image is empty or its pixel buffer does not match " +
                   std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
@@ -57,14 +60,30 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& 
     std::string error;
     bool encoded = false;
     try {
-        encoded = detail::writePng(image.pixels.data(), image.width, image.height, image.channels,
-                                   options, out, error);
+        encoded = write(error);
     } catch (const std::bad_alloc&) {
         error = "out of memory";
     }
     if (!encoded)
         Log::info("Cannot encode PNG: " + error);
     return encoded;
+}
+
+} // namespace
+
+bool encodePng(const Image& image, std::vector<uint8_t>& out, const PngOptions& options) {
+    return encodeWith(image, [&](std::string& error) {
+        return detail::writePng(image.pixels.data(), image.width, image.height, image.channels,
+                                options, out, error);
+    });
+}
+
+bool encodePng(Image& image, std::vector<uint8_t>& out, const PngOptions& options,
+               const PngRowPrep& prepare) {
+    return encodeWith(image, [&](std::string& error) {
+        return detail::writePng(image.pixels.data(), image.width, image.height, image.channels,
+                                options, prepare, out, error);
+    });
 }
 
 namespace detail {

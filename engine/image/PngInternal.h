@@ -40,9 +40,14 @@ inline void writeBe32(uint8_t* p, uint32_t v) {
 inline constexpr size_t DefaultIdatBytes = size_t{1} << 20;
 
 // Our writer for 8-bit gray (1), gray+alpha (2), RGB (3) and RGBA (4) rows, tightly packed,
-// coded with igzip at options.level (0..3, higher is clamped) after options.filter.
+// coded with igzip at options.level (0..3, higher is clamped) after options.filter, in
+// options.threads bands at once.
 bool writePng(const uint8_t* pixels, int width, int height, int channels, const PngOptions& options,
               std::vector<uint8_t>& out, std::string& error, size_t idatBytes = DefaultIdatBytes);
+// The same with each row handed to `prepare` first (see encodePng).
+bool writePng(uint8_t* pixels, int width, int height, int channels, const PngOptions& options,
+              const PngRowPrep& prepare, std::vector<uint8_t>& out, std::string& error,
+              size_t idatBytes = DefaultIdatBytes);
 
 // The five PNG filters (0 None .. 4 Paeth) over one row of `size` bytes with `bpp` bytes per
 // pixel; `prev` is the row above (all zeros for the first row).

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <spng.h>
 
+#include <atomic>
 #include <bit>
 #include <random>
 
@@ -179,5 +180,71 @@ TEST(PngWriterTest, RefusesWhatItCannotDescribe) {
             detail::writePng(pixels.data(), c.width, c.height, c.channels, {}, out, error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(out, (std::vector<uint8_t>{1, 2}));
+    }
+}
+
+// Rows coded in bands on several threads make one stream every reader takes, band edges
+// included (Average and Paeth read the row above, Adaptive tries all).
+TEST(PngWriterTest, BandsCodedOnSeveralThreadsReadBackIdentically) {
+    const std::pair<int, int> sizes[] = {{5, 1}, {3, 2}, {9, 3}, {67, 41}, {300, 257}};
+    for (int channels = 1; channels <= 4; ++channels) {
+        for (auto [w, h] : sizes) {
+            const std::vector<uint8_t> pixels = pagePixels(w, h, channels, 3 + h);
+            for (PngFilter filter : {PngFilter::Up, PngFilter::Paeth, PngFilter::Adaptive}) {
+                for (int threads : {2, 3, 8}) {
+                    SCOPED_TRACE(std::to_string(channels) + " channels " + std::to_string(w) + "x" +
+                                 std::to_string(h) + " " + filterName(filter) + " " +
+                                 std::to_string(threads) + " threads");
+                    PngOptions options;
+                    options.filter = filter;
+                    options.threads = threads;
+                    std::vector<uint8_t> file;
+                    std::string error;
+                    ASSERT_TRUE(detail::writePng(pixels.data(), w, h, channels, options, file,
+                                                 error, 512))
+                        << error;
+                    uint32_t fileW = 0, fileH = 0;
+                    EXPECT_EQ(readWithSpng(file, fileW, fileH), pixels);
+                    EXPECT_EQ(readWithLibpng(file, channels), pixels);
+                    Image back; // ours gives RGB or RGBA
+                    ASSERT_TRUE(decodeImage(file, back));
+                    if (channels >= 3) {
+                        EXPECT_TRUE(back.pixels == pixels);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Rows changed on their way to the coder: the file and the image both hold the changed rows,
+// whatever the number of bands, and each row is changed once in the image.
+TEST(PngWriterTest, PreparedRowsAreWhatIsCodedAndKept) {
+    const Image page = bvtest::makePage(211, 150, 4, 8);
+    Image want = page;
+    for (int y = 0; y < want.height; ++y)
+        for (size_t x = 0; x < want.rowBytes(); ++x)
+            want.row(y)[x] = static_cast<uint8_t>(want.row(y)[x] * 3 + y);
+    for (int threads : {1, 2, 5}) {
+        SCOPED_TRACE(threads);
+        Image image = page;
+        std::vector<std::atomic<int>> calls(static_cast<size_t>(image.height));
+        auto prepare = [&](int y, uint8_t* row) {
+            if (row == image.row(y))
+                ++calls[static_cast<size_t>(y)];
+            for (size_t x = 0; x < image.rowBytes(); ++x)
+                row[x] = static_cast<uint8_t>(row[x] * 3 + y);
+        };
+        PngOptions options;
+        options.threads = threads;
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(encodePng(image, file, options, prepare));
+        EXPECT_TRUE(image.pixels == want.pixels);
+        for (const auto& n : calls)
+            EXPECT_EQ(n.load(), 1);
+        EXPECT_EQ(readWithLibpng(file, 4), want.pixels);
+        Image back;
+        ASSERT_TRUE(decodeImage(file, back));
+        EXPECT_TRUE(back.pixels == want.pixels);
     }
 }
