@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Files.h"
@@ -18,6 +19,10 @@
 
 namespace brimvale {
 namespace {
+
+// The picture is coded in this many bands at once: the capture's second core is free while the
+// scene draws on the first.
+constexpr int CodingThreads = 2;
 
 struct TicketState : ColoringSaver::Ticket {
     std::atomic<bool> finished{false};
@@ -113,23 +118,38 @@ private:
 
     static void work(Job& job) {
         TicketState& t = *job.ticket;
+        bv::Image& picture = *job.picture;
         auto start = std::chrono::steady_clock::now();
+        TrueColors::Correction fix;
         if (job.fix)
-            t.colorsFixed =
-                TrueColors::correct(*job.picture, job.fix->lineArt, job.fix->pageW, job.fix->pageH)
-                    .usable;
-        auto correctedAt = std::chrono::steady_clock::now();
-        t.correctMs = std::chrono::duration<double, std::milli>(correctedAt - start).count();
-        t.picture = job.picture;
-        t.fixed = true;
+            fix = TrueColors::measure(picture, job.fix->lineArt, job.fix->pageW, job.fix->pageH);
+        auto measuredAt = std::chrono::steady_clock::now();
+        t.correctMs = std::chrono::duration<double, std::milli>(measuredAt - start).count();
+        auto corrected = [&](bool fixed) {
+            t.colorsFixed = fixed;
+            t.picture = job.picture;
+            t.fixed = true;
+        };
         if (job.path.empty()) {
+            fix.correctAll(picture);
+            corrected(fix.usable());
             t.finishedAt = ColoringSaver::now();
             return;
         }
+        // the rows are corrected as they are coded, each while it is in the cache
         std::vector<uint8_t> png;
-        const bool encoded = bv::encodePng(*job.picture, png) && !png.empty();
+        bv::PngOptions options;
+        options.threads = CodingThreads;
+        const bool encoded =
+            (fix.usable() ? bv::encodePng(picture, png, options,
+                                          [&fix](int y, uint8_t* row) { fix.correctRow(y, row); })
+                          : bv::encodePng(std::as_const(picture), png, options)) &&
+            !png.empty();
+        // a picture whose coding failed half way may be corrected in part: the dinosaur keeps
+        // the colors it has
+        corrected(encoded && fix.usable());
         auto encodedAt = std::chrono::steady_clock::now();
-        t.encodeMs = std::chrono::duration<double, std::milli>(encodedAt - correctedAt).count();
+        t.encodeMs = std::chrono::duration<double, std::milli>(encodedAt - measuredAt).count();
         std::string why = "the picture could not be encoded";
         if (encoded) {
             bv::Paths::ensureDir(std::filesystem::path(job.path).parent_path().string());

@@ -37,18 +37,19 @@ public:
         bool corrected() const;
         std::shared_ptr<const bv::Image> picture;
         bool colorsFixed = false; // the correction found the paper and changed the picture
-        double correctMs = 0;
+        double correctMs = 0;     // reading the light off the picture
         bool saved = false;
         std::string why;       // when not saved
-        double encodeMs = 0;   // PNG
+        double encodeMs = 0;   // PNG, the rows' correction with it
         double writeMs = 0;    // the file, flushed and renamed
         double finishedAt = 0; // steady clock, ms
     };
 
     // Corrects the colors of `picture` (RGBA, row 0 at the top) when `fix` is given, then encodes
     // it as PNG and writes it to `path` (its folder made when missing); an empty path writes
-    // nothing. A failure is logged with `what` ("Coloring of dinosaur 7") and leaves any earlier
-    // file intact.
+    // nothing. With a path the rows are corrected as they are encoded, so `corrected()` comes
+    // with the encoding's end. A failure is logged with `what` ("Coloring of dinosaur 7") and
+    // leaves any earlier file intact.
     static std::shared_ptr<const Ticket> save(std::string path, bv::Image picture, std::string what,
                                               std::optional<ColorFix> fix = std::nullopt);
 

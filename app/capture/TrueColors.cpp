@@ -79,18 +79,20 @@ void TrueColors::setRawForRun(bool raw) {
     rawForRun = raw;
 }
 
-TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& lineArt, int pageW,
-                                         int pageH) {
-    Estimate e;
+TrueColors::Correction TrueColors::measure(const bv::Image& picture, const cv::Mat& lineArt,
+                                           int pageW, int pageH) {
+    Correction result;
+    Estimate& e = result.estimate;
     if (picture.channels != 4 || !picture.valid() || picture.empty())
-        return e;
+        return result;
     pageW = std::clamp(pageW, 0, picture.width);
     pageH = std::clamp(pageH, 0, picture.height);
     if (pageW < 16 || pageH < 16)
-        return e;
+        return result;
     const Tables& t = tables();
-    cv::Mat whole(picture.height, picture.width, CV_8UC4, picture.pixels.data());
-    cv::Mat page = whole(cv::Rect(0, 0, pageW, pageH));
+    const cv::Mat whole(picture.height, picture.width, CV_8UC4,
+                        const_cast<uint8_t*>(picture.pixels.data()));
+    const cv::Mat page = whole(cv::Rect(0, 0, pageW, pageH));
 
     // the page small, in linear light: a whole number of pixels per small one keeps the
     // averaging cheap
@@ -167,7 +169,7 @@ TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& line
                 where.emplace_back(x, y);
             }
     if (candidates.size() < 100)
-        return e;
+        return result;
     cv::Vec3f first;
     {
         std::vector<float> channel(candidates.size());
@@ -178,7 +180,7 @@ TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& line
         }
     }
     if (luminance(first) < 0.01f)
-        return e; // too dark to tell anything
+        return result; // too dark to tell anything
     std::vector<cv::Vec3f> paper;
     std::vector<cv::Point> paperAt;
     for (size_t i = 0; i < candidates.size(); ++i) {
@@ -196,7 +198,7 @@ TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& line
         }
     }
     if (paper.size() < 60)
-        return e;
+        return result;
     const cv::Vec3f white = medianOf(paper);
     const float whiteY = luminance(white);
     for (int c = 0; c < 3; ++c)
@@ -274,41 +276,61 @@ TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& line
             blockLevel.at<float>(y, x) =
                 levels > 1 ? float(std::log(double(blockGain.at<float>(y, x)) / gMin) / levelStep)
                            : 0.0f;
-    cv::parallel_for_(cv::Range(0, pageH), [&](const cv::Range& rows) {
-        std::vector<float> rowLevel(static_cast<size_t>(bw));
-        for (int y = rows.start; y < rows.end; ++y) {
-            const float fy = std::clamp((y + 0.5f) / Block - 0.5f, 0.0f, float(bh - 1));
-            const int y0 = int(fy), y1 = std::min(y0 + 1, bh - 1);
-            const float wy = fy - float(y0);
-            const float* l0 = blockLevel.ptr<float>(y0);
-            const float* l1 = blockLevel.ptr<float>(y1);
-            for (int bx = 0; bx < bw; ++bx)
-                rowLevel[size_t(bx)] = l0[bx] * (1 - wy) + l1[bx] * wy;
-            uint8_t* p = page.ptr<uint8_t>(y);
-            for (int x0 = 0; x0 < pageW; x0 += Span) {
-                const int x1 = std::min(x0 + Span, pageW);
-                const float fx =
-                    std::clamp((0.5f * float(x0 + x1)) / Block - 0.5f, 0.0f, float(bw - 1));
-                const int b0 = int(fx), b1 = std::min(b0 + 1, bw - 1);
-                const float wx = fx - float(b0);
-                const float level = rowLevel[size_t(b0)] * (1 - wx) + rowLevel[size_t(b1)] * wx;
-                const uint8_t* r =
-                    &lut[size_t(std::clamp(int(level + 0.5f), 0, levels - 1)) * 3 * 256];
-                const uint8_t* g = r + 256;
-                const uint8_t* b = g + 256;
-                for (uint8_t* q = p + 4 * x0; q < p + 4 * x1; q += 4) {
-                    q[0] = r[q[0]];
-                    q[1] = g[q[1]];
-                    q[2] = b[q[2]];
-                }
-            }
-        }
-    });
     e.usable = true;
     e.paper = white;
     e.ink = ink;
     e.paperSamples = int(paper.size());
-    return e;
+    result.pageW_ = pageW;
+    result.pageH_ = pageH;
+    result.levels_ = levels;
+    result.blockLevel_ = blockLevel;
+    result.lut_ = std::move(lut);
+    return result;
+}
+
+void TrueColors::Correction::correctRow(int y, uint8_t* p) const {
+    if (!estimate.usable || y < 0 || y >= pageH_)
+        return;
+    const int bw = blockLevel_.cols, bh = blockLevel_.rows;
+    const float fy = std::clamp((y + 0.5f) / Block - 0.5f, 0.0f, float(bh - 1));
+    const int y0 = int(fy), y1 = std::min(y0 + 1, bh - 1);
+    const float wy = fy - float(y0);
+    const float* l0 = blockLevel_.ptr<float>(y0);
+    const float* l1 = blockLevel_.ptr<float>(y1);
+    for (int x0 = 0; x0 < pageW_; x0 += Span) {
+        const int x1 = std::min(x0 + Span, pageW_);
+        const float fx = std::clamp((0.5f * float(x0 + x1)) / Block - 0.5f, 0.0f, float(bw - 1));
+        const int b0 = int(fx), b1 = std::min(b0 + 1, bw - 1);
+        const float wx = fx - float(b0);
+        // the row's level at the two blocks, then between them
+        const float r0 = l0[b0] * (1 - wy) + l1[b0] * wy;
+        const float r1 = l0[b1] * (1 - wy) + l1[b1] * wy;
+        const float level = r0 * (1 - wx) + r1 * wx;
+        const uint8_t* r = &lut_[size_t(std::clamp(int(level + 0.5f), 0, levels_ - 1)) * 3 * 256];
+        const uint8_t* g = r + 256;
+        const uint8_t* b = g + 256;
+        for (uint8_t* q = p + 4 * x0; q < p + 4 * x1; q += 4) {
+            q[0] = r[q[0]];
+            q[1] = g[q[1]];
+            q[2] = b[q[2]];
+        }
+    }
+}
+
+void TrueColors::Correction::correctAll(bv::Image& picture) const {
+    if (!usable() || picture.channels != 4 || !picture.valid())
+        return;
+    cv::parallel_for_(cv::Range(0, std::min(pageH_, picture.height)), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            correctRow(y, picture.row(y));
+    });
+}
+
+TrueColors::Estimate TrueColors::correct(bv::Image& picture, const cv::Mat& lineArt, int pageW,
+                                         int pageH) {
+    const Correction c = measure(picture, lineArt, pageW, pageH);
+    c.correctAll(picture);
+    return c.estimate;
 }
 
 } // namespace brimvale

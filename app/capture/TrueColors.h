@@ -12,6 +12,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/image/Image.h"
 
 namespace brimvale {
@@ -32,11 +35,34 @@ public:
         int paperSamples = 0;
     };
 
-    // Corrects the page's pageW x pageH corner of `picture` (RGBA, row 0 at the top) in place.
-    // `lineArt` is the page's own drawing, 8-bit gray (paper bright, lines dark), of any size
-    // covering the whole page; without it the page's darkest and brightest parts are used.
-    // Returns what it found; a picture whose paper cannot be told (too dark, too few neutral
-    // pixels) is left as it is.
+    // What the page told about the light, and the tables that take it out. Rows are corrected
+    // one at a time, from any thread and in any order, each to the same result wherever it is.
+    class Correction {
+    public:
+        Estimate estimate;
+        bool usable() const { return estimate.usable; }
+        // Row y of the picture measured (RGBA), in place; rows and pixels beyond the page are
+        // left as they are, and every row when the correction is not usable.
+        void correctRow(int y, uint8_t* row) const;
+        // Every row of `picture` (the one measured), on OpenCV's threads.
+        void correctAll(bv::Image& picture) const;
+
+    private:
+        friend class TrueColors;
+        int pageW_ = 0, pageH_ = 0, levels_ = 0;
+        cv::Mat blockLevel_;       // gain level per block of the picture
+        std::vector<uint8_t> lut_; // per level, per channel: 256 entries
+    };
+
+    // Reads the light off `picture` (RGBA, row 0 at the top), whose pageW x pageH corner is the
+    // page. `lineArt` is the page's own drawing, 8-bit gray (paper bright, lines dark), of any
+    // size covering the whole page; without it the page's darkest and brightest parts are used.
+    // A picture whose paper cannot be told (too dark, too few neutral pixels) gives a correction
+    // that is not usable.
+    static Correction measure(const bv::Image& picture, const cv::Mat& lineArt, int pageW,
+                              int pageH);
+
+    // measure, then every row corrected in place. Returns what it found.
     static Estimate correct(bv::Image& picture, const cv::Mat& lineArt, int pageW, int pageH);
 };
 

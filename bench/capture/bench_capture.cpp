@@ -15,7 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "app/capture/Brimvale.h"
 #include "app/capture/CaptureRunner.h"
@@ -118,6 +120,45 @@ void BM_TrueColors(benchmark::State& state) {
 }
 BENCHMARK(BM_TrueColors)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The saver's work on one captured picture (as BM_TrueColors), the disk left out: the light read
+// off it, then its rows corrected as they are coded on Arg threads (Arg 0: corrected first on
+// OpenCV's threads, then coded on one, as before the coder took the rows).
+void BM_CorrectAndEncode(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    const cv::Mat line = bv::artest::loadPages()[4];
+    cv::Mat colored, big, lineArt;
+    cv::cvtColor(bv::artest::colorIn(line, 4, 40), colored, cv::COLOR_BGR2RGBA);
+    cv::resize(colored, big, {2000, 1351}, 0, 0, cv::INTER_LINEAR);
+    big.forEach<cv::Vec4b>(
+        [](cv::Vec4b& p, const int*) { p[1] = uint8_t(p[1] * 0.85), p[2] = uint8_t(p[2] * 0.6); });
+    cv::cvtColor(line, lineArt, cv::COLOR_BGR2GRAY);
+    bv::Image picture(2000, 1351, 4);
+    std::vector<uint8_t> png;
+    double measureMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(picture.pixels.data(), big.data, picture.pixels.size());
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        const auto fix = brimvale::TrueColors::measure(picture, lineArt, 2000, 1351);
+        measureMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        bv::PngOptions options;
+        if (threads == 0) {
+            fix.correctAll(picture);
+            bv::encodePng(std::as_const(picture), png, options);
+        } else {
+            options.threads = threads;
+            bv::encodePng(picture, png, options,
+                          [&fix](int y, uint8_t* row) { fix.correctRow(y, row); });
+        }
+    }
+    state.counters["measure"] = measureMs / double(state.iterations());
+    state.counters["bytes"] = double(png.size());
+}
+BENCHMARK(BM_CorrectAndEncode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The headless AR scene with a colored page tracked, shared by the frame benchmarks.
 brimvale::CaptureRunner* arRunner() {
     static std::unique_ptr<brimvale::CaptureRunner> runner = [] {
@@ -160,13 +201,24 @@ void BM_TrackedFrame(benchmark::State& state) {
 // The press's frame on the main thread: the capture control's Coloring() (owned and fed, stored
 // in the preferences) and the frame it happens in, rendered without the dinosaur, grabbed, cut out
 // and put on it at its end. The PNG and the file are done off the main thread; "grabToFile" is
-// the time from the grab to the file complete under its name. Argument: true colors on (1) or
-// off (0).
+// the time from the grab to the file complete under its name. Arguments: true colors on (1) or
+// off (0); the frames after the press drawn as fast as they come (0), the headless run's way, or
+// paced at 60 a second (1) as a display's vertical sync paces them, which leaves the saver the
+// time the scene does not take.
 void BM_CaptureFrame(benchmark::State& state) {
     brimvale::CaptureRunner* s = arRunner();
     if (!s)
         return state.SkipWithError("no headless AR scene");
     brimvale::TrueColors::setRawForRun(state.range(0) == 0);
+    const bool paced = state.range(1) != 0;
+    auto tick = std::chrono::steady_clock::now();
+    auto step = [&] {
+        if (paced) {
+            tick += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(tick);
+        }
+        s->step();
+    };
     bv::LogCapture quiet;
     brimvale::Brimvale* b = s->brimvale();
     brimvale::Brimvale::Timings sum;
@@ -177,10 +229,11 @@ void BM_CaptureFrame(benchmark::State& state) {
         b->Coloring();
         press += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                      .count();
+        tick = std::chrono::steady_clock::now();
         s->step();
         state.PauseTiming();
         for (int i = 0; i < 200 && b->capturesFinished() == before; ++i)
-            s->step(); // the frame after, which shows it again, and the file
+            step(); // the frame after, which shows it again, and the file
         const auto& t = b->lastOutcome().timings;
         sum.read += t.read, sum.convert += t.convert, sum.warp += t.warp;
         sum.texture += t.texture, sum.apply += t.apply, sum.encode += t.encode;
@@ -320,7 +373,13 @@ BENCHMARK(BM_UploadColoringTexture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecon
 
 // Last: the AR scene keeps the one renderer a process may have until the end.
 BENCHMARK(BM_TrackedFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaptureFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureFrame)
+    ->ArgNames({"colors", "paced"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeCapturedPicture)->Unit(benchmark::kMillisecond);
 
 } // namespace
