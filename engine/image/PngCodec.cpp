@@ -49,8 +49,7 @@ bool fitsInData(const spng_ihdr& ihdr, size_t size, std::string& error) {
 
 namespace {
 
-template <typename Write>
-bool encodeWith(const Image& image, Write write) {
+template <typename Write> bool encodeWith(const Image& image, Write write) {
     if (!image.valid()) {
         Log::info("Cannot encode PNG: the image is empty or its pixel buffer does not match " +
                   std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +

@@ -158,14 +158,14 @@ void codeBand(const uint8_t* pixels, uint8_t* writable, size_t rowBytes, int bpp
                 (*prepare)(static_cast<int>(nextRow), own);
                 row = own;
             }
-            const uint8_t* prev =
-                nextRow == band.firstRow ? band.prevRow.data() : row - rowBytes;
+            const uint8_t* prev = nextRow == band.firstRow ? band.prevRow.data() : row - rowBytes;
             uint8_t* dst = block.data() + r * (rowBytes + 1);
             if (fixedType >= 0) {
                 dst[0] = static_cast<uint8_t>(fixedType);
                 filterRow(fixedType, row, prev, rowBytes, bpp, dst + 1);
             } else {
-                dst[0] = static_cast<uint8_t>(chooseFilter(row, prev, rowBytes, bpp, trial, dst + 1));
+                dst[0] =
+                    static_cast<uint8_t>(chooseFilter(row, prev, rowBytes, bpp, trial, dst + 1));
             }
         }
         const size_t used = rows * (rowBytes + 1);
@@ -225,8 +225,8 @@ void codeBand(const uint8_t* pixels, uint8_t* writable, size_t rowBytes, int bpp
 }
 
 bool writePngBands(const uint8_t* pixels, uint8_t* writable, int width, int height, int channels,
-                   const PngOptions& options, const PngRowPrep* prepare,
-                   std::vector<uint8_t>& out, std::string& error, size_t idatBytes) {
+                   const PngOptions& options, const PngRowPrep* prepare, std::vector<uint8_t>& out,
+                   std::string& error, size_t idatBytes) {
     if (!pixels || width <= 0 || height <= 0 || channels < 1 || channels > 4 || idatBytes == 0) {
         error = "nothing to encode";
         return false;
@@ -235,8 +235,8 @@ bool writePngBands(const uint8_t* pixels, uint8_t* writable, int width, int heig
     idatBytes = std::min<size_t>(idatBytes, size_t{1} << 30);
 
     const size_t rows = static_cast<size_t>(height);
-    const size_t bandCount = std::clamp<size_t>(static_cast<size_t>(std::max(options.threads, 1)),
-                                                1, rows);
+    const size_t bandCount =
+        std::clamp<size_t>(static_cast<size_t>(std::max(options.threads, 1)), 1, rows);
     std::vector<Band> bands(bandCount);
     for (size_t b = 0; b < bandCount; ++b) {
         Band& band = bands[b];
@@ -279,9 +279,8 @@ bool writePngBands(const uint8_t* pixels, uint8_t* writable, int width, int heig
     uint8_t header[2] = {0x78, 0x01};
     uint32_t adler = bands[0].adler;
     for (size_t b = 1; b < bandCount; ++b)
-        adler = static_cast<uint32_t>(
-            adler32_combine(adler, bands[b].adler,
-                            static_cast<z_off_t>(bands[b].rows * (rowBytes + 1))));
+        adler = static_cast<uint32_t>(adler32_combine(
+            adler, bands[b].adler, static_cast<z_off_t>(bands[b].rows * (rowBytes + 1))));
     uint8_t trailer[4];
     writeBe32(trailer, adler);
 

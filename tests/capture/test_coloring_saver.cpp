@@ -111,8 +111,8 @@ TEST_F(Saver, AKillWhileWritingLeavesTheOldColoringOrTheNewOneNeverAPart) {
 }
 
 // A capture's screen, made here from nothing but drawing calls and a fixed noise: a page of
-// circles and bars, painted in, under a warm lamp, held at an angle on a grey desk, bottom row first as
-// the screen is read. `lineArt` is the page's own drawing.
+// circles and bars, painted in, under a warm lamp, held at an angle on a grey desk, bottom row
+// first as the screen is read. `lineArt` is the page's own drawing.
 struct FixedScreen {
     cv::Mat rgb, lineArt;
     std::array<float, 8> corners{330, 120, 980, 160, 250, 640, 1050, 600};
@@ -172,7 +172,8 @@ TEST_F(Saver, TheFileHoldsExactlyTheCutOutInEitherColorMode) {
     EXPECT_EQ(fnv1a(cut.pixels), 0xcb494bb931128faeull) << "the cut-out itself changed";
     EXPECT_EQ(fnv1a(corrected.pixels), 0xc720310318b353c1ull) << "the true colors changed";
 
-    const std::string rawPath = (dir / "dino_1.png").string(), truePath = (dir / "dino_2.png").string();
+    const std::string rawPath = (dir / "dino_1.png").string(),
+                      truePath = (dir / "dino_2.png").string();
     auto raw = ColoringSaver::save(rawPath, cut, "Coloring of dinosaur 1");
     auto fixed = ColoringSaver::save(truePath, cut, "Coloring of dinosaur 2",
                                      ColoringSaver::ColorFix{screen.lineArt, 2000, 1351});
@@ -181,7 +182,9 @@ TEST_F(Saver, TheFileHoldsExactlyTheCutOutInEitherColorMode) {
     EXPECT_TRUE(fixed->colorsFixed);
     ASSERT_TRUE(fixed->picture);
     EXPECT_EQ(fixed->picture->pixels, corrected.pixels) << "the dinosaur wears what is saved";
-    for (const auto& [path, want] : {std::pair{rawPath, &cut}, std::pair{truePath, static_cast<const bv::Image*>(&corrected)}}) {
+    for (const auto& [path, want] :
+         {std::pair{rawPath, &cut},
+          std::pair{truePath, static_cast<const bv::Image*>(&corrected)}}) {
         SCOPED_TRACE(path);
         bv::Image ours;
         ASSERT_TRUE(bv::loadImageFile(path, ours));

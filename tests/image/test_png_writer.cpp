@@ -200,8 +200,8 @@ TEST(PngWriterTest, BandsCodedOnSeveralThreadsReadBackIdentically) {
                     options.threads = threads;
                     std::vector<uint8_t> file;
                     std::string error;
-                    ASSERT_TRUE(detail::writePng(pixels.data(), w, h, channels, options, file,
-                                                 error, 512))
+                    ASSERT_TRUE(
+                        detail::writePng(pixels.data(), w, h, channels, options, file, error, 512))
                         << error;
                     uint32_t fileW = 0, fileH = 0;
                     EXPECT_EQ(readWithSpng(file, fileW, fileH), pixels);
