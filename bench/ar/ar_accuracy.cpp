@@ -365,42 +365,56 @@ RoomFrames roomFrames(const Book& book, const Condition& c, int frames, int seed
     return row;
 }
 
-// The first look at one frame, the least CPU time of `repeats` runs (what the frame costs,
-// without what the machine's other work added to one of them).
+// The first look at one frame: its CPU time.
 double firstLook(const Book& book, const cv::Mat& picture, std::vector<TargetObservation>& seen) {
-    double spent = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        PageTracker tracker(book.recognizer);
-        const double start = threadMs();
-        seen = tracker.process(picture);
-        spent = std::min(spent, threadMs() - start);
-    }
-    return spent;
+    PageTracker tracker(book.recognizer);
+    const double start = threadMs();
+    seen = tracker.process(picture);
+    return threadMs() - start;
 }
 
-// One row judged and timed. With `clean` given, each of its frames is timed right after the
+// One row judged and timed. With `clean` given, each of its frames is timed next to the clean
 // row's frame of the same number, into `cleanTimes`: the two are compared in the same stretch
-// of time, whatever else the machine does meanwhile.
+// of time, whatever else the machine does meanwhile. With `repeats`, the whole row is timed that
+// many times over, the two of a pair in turn first, and each frame keeps its least time: what
+// the frame costs, without what the machine's other work added to one of its looks (a busy
+// stretch of a few seconds then spoils one look of a frame, not all of them).
 Tally roomRow(const Book& book, const Condition& c, const RoomFrames& row, const RoomFrames* clean,
               std::vector<double>& cleanTimes) {
     Tally t;
     RecognizerStats sum;
     int coarse = 0, squeezed = 0, steep = 0;
     const int frames = int(row.cases.size());
-    std::vector<TargetObservation> seen, ignored;
+    std::vector<std::vector<TargetObservation>> seen(static_cast<size_t>(frames));
+    std::vector<RecognizerStats> stats(static_cast<size_t>(frames));
+    std::vector<TargetObservation> ignored;
+    t.times.assign(size_t(frames), 1e300);
+    if (clean)
+        cleanTimes.assign(size_t(frames), 1e300);
+    for (int r = 0; r < repeats; ++r)
+        for (size_t f = 0; f < size_t(frames); ++f) {
+            const bool cleanFirst = clean && r % 2 == 1;
+            for (int turn = 0; turn < (clean ? 2 : 1); ++turn) {
+                if ((turn == 0) == cleanFirst) {
+                    cleanTimes[f] =
+                        std::min(cleanTimes[f], firstLook(book, clean->pictures[f].bgr, ignored));
+                } else {
+                    t.times[f] =
+                        std::min(t.times[f], firstLook(book, row.pictures[f].bgr, seen[f]));
+                    stats[f] = book.recognizer->lastStats();
+                }
+            }
+        }
     std::vector<double> anisos, faints;
     for (int f = 0; f < frames; ++f) {
-        t.times.push_back(firstLook(book, row.pictures[size_t(f)].bgr, seen));
-        const RecognizerStats st = book.recognizer->lastStats();
+        const RecognizerStats& st = stats[size_t(f)];
         anisos.push_back(st.anisotropy);
         faints.push_back(st.faint);
-        if (clean)
-            cleanTimes.push_back(firstLook(book, clean->pictures[size_t(f)].bgr, ignored));
         sum.featureMs += st.featureMs, sum.matchMs += st.matchMs, sum.verifyMs += st.verifyMs;
         coarse += st.coarse, squeezed += st.squeezed, steep += st.steep;
         const int missed = t.missed;
         const RoomFrames::Case& k = row.cases[size_t(f)];
-        judge(seen, k.page,
+        judge(seen[size_t(f)], k.page,
               PageRecognizer::corners(row.pictures[size_t(f)].homography, k.picture.size()), t);
         if (showMisses && t.missed > missed)
             printMiss(c.name, f, k.page, k.view, k.room, st);
@@ -409,13 +423,23 @@ Tally roomRow(const Book& book, const Condition& c, const RoomFrames& row, const
                         "steep %d | anisotropy %.2f faint %.3f | features %.2f "
                         "matching %.2f verifying %.2f (fits %.2f guided %.2f aligning %.2f "
                         "correlating %.2f) | fitted %d confirmed %d\n",
-                        c.name, f, t.missed > missed ? "miss" : "ok", t.times.back(),
-                        clean ? cleanTimes.back() : t.times.back(), st.passes, int(st.coarse),
-                        int(st.squeezed), int(st.steep), st.anisotropy, st.faint, st.featureMs,
-                        st.matchMs, st.verifyMs, st.ransacMs, st.guidedMs, st.alignMs,
+                        c.name, f, t.missed > missed ? "miss" : "ok", t.times[size_t(f)],
+                        clean ? cleanTimes[size_t(f)] : t.times[size_t(f)], st.passes,
+                        int(st.coarse), int(st.squeezed), int(st.steep), st.anisotropy, st.faint,
+                        st.featureMs, st.matchMs, st.verifyMs, st.ransacMs, st.guidedMs, st.alignMs,
                         st.correlationMs, st.candidates,
                         int(std::count_if(st.attempts.begin(), st.attempts.end(),
                                           [](const auto& a) { return a.stage > 0; })));
+        if (showEach) {
+            // the case, then how far each page got, search by search (the row's page starred)
+            std::printf("   tilt %.0f size %.2f blur %.1f light %.2f motion %.1f noise %.1f |",
+                        k.view.tiltDeg, k.view.pageWidth, k.view.blurSigma, k.room.light,
+                        k.room.motionLength, k.room.noiseSigma);
+            for (const RecognizerStats::Attempt& a : st.attempts)
+                std::printf(" %d%s%d:s%d/i%d/c%.2f/%.2f", a.search, a.target == k.page ? "*" : ".",
+                            a.target, a.stage, a.inliers, a.correlation, a.softCorrelation);
+            std::printf("\n");
+        }
     }
     if (showMisses) {
         for (auto [name, v] : {std::pair{"anisotropy", &anisos}, std::pair{"faint", &faints}}) {
@@ -456,8 +480,8 @@ void roomTable(const Book& book, int frames, int seed, const std::string& only) 
         {"all+hand33", false, 0.33, false, everything},
         {"all+outside", false, 0, true, everything},
     };
-    std::printf("\nroom (tilt 10-45)\n%-12s | %6s %6s %6s | %7s %7s %7s %6s\n", "condition",
-                "ok5px", "wrong", "missed", "ms", "mean", "clean", "xclean");
+    std::printf("\nroom (tilt 10-45)\n%-12s | %6s %6s %6s | %7s %7s %7s %6s %6s\n", "condition",
+                "ok5px", "wrong", "missed", "ms", "mean", "clean", "xclean", "paired");
     int wrong = 0;
     // every row its own seed, so a row reads the same whichever rows run with it
     const RoomFrames clean = roomFrames(book, conditions[0], frames, seed * 1000);
@@ -470,15 +494,18 @@ void roomTable(const Book& book, int frames, int seed, const std::string& only) 
                          : roomRow(book, c, roomFrames(book, c, frames, seed * 1000 + int(i)),
                                    &clean, cleanTimes);
         double mean = 0;
-        for (double ms : t.times)
-            mean += ms / double(t.times.size());
+        // "paired": the median over frames of each frame's time against its clean partner's
+        Tally cleanTally, paired;
+        for (size_t f = 0; f < t.times.size(); ++f) {
+            mean += t.times[f] / double(t.times.size());
+            paired.times.push_back(i == 0 ? 1.0 : t.times[f] / cleanTimes[f]);
+        }
         const double median = t.median();
-        Tally cleanTally;
         cleanTally.times = i == 0 ? t.times : cleanTimes;
         const double cleanMedian = cleanTally.median();
-        std::printf("%-12s | %5.1f%% %6d %6d | %7.2f %7.2f %7.2f %6.2f\n", c.name, t.share(),
+        std::printf("%-12s | %5.1f%% %6d %6d | %7.2f %7.2f %7.2f %6.2f %6.2f\n", c.name, t.share(),
                     t.wrong, t.missed, median, mean, cleanMedian,
-                    cleanMedian > 0 ? median / cleanMedian : 0.0);
+                    cleanMedian > 0 ? median / cleanMedian : 0.0, paired.median());
         std::fflush(stdout);
         wrong += t.wrong;
     }

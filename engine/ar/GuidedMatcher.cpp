@@ -49,7 +49,8 @@ GuidedMatcher::Grid::Grid(const std::vector<cv::KeyPoint>& keypoints, cv::Size f
         start_[c] += start_[c - 1];
     std::vector<int> fill(start_.begin(), start_.end() - 1);
     for (size_t i = 0; i < keypoints.size(); ++i)
-        items_[size_t(fill[size_t(cellOf[i])]++)] = int(i);
+        items_[size_t(fill[size_t(cellOf[i])]++)] = {keypoints[i].pt, float(keypoints[i].octave),
+                                                     int(i)};
 }
 
 template <typename F> void GuidedMatcher::Grid::near(cv::Point2f p, float radius, F&& visit) const {
@@ -74,7 +75,7 @@ int GuidedMatcher::Grid::cellIndex(cv::Point2f p) const {
 GuidedMatcher::GuidedMatcher(const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
                              cv::Size frame, GuidedMatchSettings settings)
     : keypoints_(keypoints), descriptors_(descriptors), frame_(frame), settings_(settings),
-      grid_(keypoints, frame, 16), bestPoint_(keypoints.size()), bestDistance_(keypoints.size()) {}
+      grid_(keypoints, frame, 8), bestPoint_(keypoints.size()), bestDistance_(keypoints.size()) {}
 
 void GuidedMatcher::match(const PageTarget& target, const std::vector<uint8_t>& views,
                           const cv::Matx33d& h, std::vector<cv::Point2f>& pagePoints,
@@ -95,11 +96,11 @@ void GuidedMatcher::match(const PageTarget& target, const std::vector<uint8_t>& 
         if (octave < -slack || octave > float(settings_.lastOctave) + slack)
             continue;
         const uint8_t* pd = target.descriptors.ptr(int(p));
-        grid_.near(at, settings_.radius, [&](int k) {
-            const cv::KeyPoint& keypoint = keypoints_[size_t(k)];
-            const cv::Point2f d = keypoint.pt - at;
-            if (d.dot(d) > radius2 || std::fabs(float(keypoint.octave) - octave) > slack)
+        grid_.near(at, settings_.radius, [&](const Grid::Item& item) {
+            const cv::Point2f d = item.pt - at;
+            if (d.dot(d) > radius2 || std::fabs(item.octave - octave) > slack)
                 return;
+            const int k = item.keypoint;
             const int distance = hamming(pd, descriptors_.ptr(k));
             if (distance <= settings_.maxDistance && distance < bestDistance_[size_t(k)]) {
                 bestDistance_[size_t(k)] = distance;

@@ -32,9 +32,15 @@ public:
                std::vector<cv::Point2f>& framePoints);
 
 private:
-    // Keypoints bucketed by position.
+    // Keypoints bucketed by position, each cell's held together with what the search tests
+    // first, so a look at a cell reads one stretch of memory.
     class Grid {
     public:
+        struct Item {
+            cv::Point2f pt;
+            float octave;
+            int keypoint;
+        };
         Grid(const std::vector<cv::KeyPoint>& keypoints, cv::Size frame, int cell);
         template <typename F> void near(cv::Point2f p, float radius, F&& visit) const;
 
@@ -42,7 +48,7 @@ private:
         int cellIndex(cv::Point2f p) const;
         int cell_, cols_, rows_;
         std::vector<int> start_;
-        std::vector<int> items_;
+        std::vector<Item> items_;
     };
 
     const std::vector<cv::KeyPoint>& keypoints_;

@@ -329,7 +329,7 @@ void PageRecognizer::search(int pass, const Frame& frame, int firstQuery, int ma
                          candidate))
             fitted.push_back(candidate);
         else
-            stats_.attempts.push_back({t, 0, candidate.inliers, pass, 0});
+            stats_.attempts.push_back({t, 0, candidate.inliers, pass, 0, 0, stats_.passes});
     }
     std::sort(fitted.begin(), fitted.end(),
               [](const Candidate& a, const Candidate& b) { return a.inliers > b.inliers; });
@@ -340,7 +340,8 @@ void PageRecognizer::search(int pass, const Frame& frame, int firstQuery, int ma
         if (int(found.size() - before) >= maxPages || confirmations >= search.maxConfirmations)
             break;
         ++confirmations;
-        stats_.attempts.push_back({candidate.target, 1, candidate.inliers, pass, 0});
+        stats_.attempts.push_back(
+            {candidate.target, 1, candidate.inliers, pass, 0, 0, stats_.passes});
         PageDetection detection;
         if (confirmCandidate(frame, candidate, detection))
             found.push_back(std::move(detection));

@@ -129,6 +129,7 @@ struct RecognizerStats {
     struct Attempt {
         int target = -1, stage = 0, inliers = 0, pass = 0;
         float correlation = 0, softCorrelation = 0;
+        int search = 0; // which of the frame's searches, from 1
     };
     std::vector<Attempt> attempts;
 };
