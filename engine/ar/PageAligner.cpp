@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace bv {
 namespace {
@@ -239,6 +240,7 @@ float sampleAt(const cv::Mat& m, float x, float y) {
 struct StrokeSamples {
     std::vector<cv::Point2f> at;
     std::vector<float> value;
+    std::vector<uint8_t> inner; // well inside the page's outline (see InnerBand)
     cv::Mat input, gx, gy;
     float cx = 0, cy = 0, s = 1, limitX = 0, limitY = 0;
 
@@ -250,8 +252,24 @@ struct StrokeSamples {
     }
 };
 
+// How far inside the outline a sample must lie for its softened strokes to see nothing of what
+// lies beyond (frame pixels): the desk, or a stranger page, there is not in the drawing.
+constexpr float InnerBand = 16.0f;
+
+float outlineDistance(cv::Point2f p, const Outline& outline) {
+    float nearest = std::numeric_limits<float>::max();
+    for (size_t i = 0; i < 4; ++i) {
+        const cv::Point2f side = outline[(i + 1) % 4] - outline[i];
+        const float length = float(cv::norm(side));
+        if (length > 1e-3f)
+            nearest = std::min(nearest, float(std::fabs((p - outline[i]).cross(side))) / length);
+    }
+    return nearest;
+}
+
 // the pixels on and beside the drawn strokes carry the alignment; paper carries nothing
-void gatherSamples(const cv::Mat& templ, const cv::Mat& inside, StrokeSamples& out) {
+void gatherSamples(const cv::Mat& templ, const cv::Mat& inside, const Outline& outline,
+                   StrokeSamples& out) {
     cv::Mat near;
     cv::threshold(templ, near, 12.0, 255, cv::THRESH_BINARY);
     near.convertTo(near, CV_8U);
@@ -264,6 +282,8 @@ void gatherSamples(const cv::Mat& templ, const cv::Mat& inside, StrokeSamples& o
             if (m[x]) {
                 out.at.emplace_back((float(x) - out.cx) / out.s, (float(y) - out.cy) / out.s);
                 out.value.push_back(t[x]);
+                out.inner.push_back(outlineDistance(cv::Point2f(float(x), float(y)), outline) >=
+                                    InnerBand);
             }
     }
     // a page filling a large photo: an even thinning keeps the spread and bounds the time
@@ -272,19 +292,26 @@ void gatherSamples(const cv::Mat& templ, const cv::Mat& inside, StrokeSamples& o
         const double step = double(out.at.size()) / double(most);
         std::vector<cv::Point2f> a;
         std::vector<float> v;
+        std::vector<uint8_t> in;
         for (size_t i = 0; i < most; ++i) {
-            a.push_back(out.at[size_t(double(i) * step)]);
-            v.push_back(out.value[size_t(double(i) * step)]);
+            const size_t k = size_t(double(i) * step);
+            a.push_back(out.at[k]);
+            v.push_back(out.value[k]);
+            in.push_back(out.inner[k]);
         }
         out.at.swap(a);
         out.value.swap(v);
+        out.inner.swap(in);
     }
 }
 
-double correlate(const StrokeSamples& samples, const cv::Matx33d& warp) {
+// over every sample, or over the inner ones alone
+double correlate(const StrokeSamples& samples, const cv::Matx33d& warp, bool innerOnly = false) {
     double st = 0, si = 0, stt = 0, sii = 0, sti = 0;
     int n = 0;
     for (size_t k = 0; k < samples.at.size(); ++k) {
+        if (innerOnly && !samples.inner[k])
+            continue;
         cv::Point2f q;
         float px, py;
         if (!samples.place(warp, k, q, px, py))
@@ -385,10 +412,11 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
     PageAligner::strokes(drawn, drawnLines);
     // the page's inside only: the desk beyond the outline is not in the drawing
     cv::Mat inside(area.size(), CV_8U, cv::Scalar(0));
+    Outline seen;
     std::vector<cv::Point> outline;
-    for (const auto& q : quad) {
-        const cv::Point2f at = project(toWork, q);
-        outline.emplace_back(int(std::lround(at.x * 16)), int(std::lround(at.y * 16)));
+    for (size_t i = 0; i < 4; ++i) {
+        seen[i] = project(toWork, quad[i]);
+        outline.emplace_back(int(std::lround(seen[i].x * 16)), int(std::lround(seen[i].y * 16)));
     }
     cv::fillConvexPoly(inside, outline, cv::Scalar(255), cv::LINE_8, 4); // sixteenths of a pixel
     PageAligner::strokes(frameInk(area), frameLines);
@@ -403,7 +431,7 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
     samples.cx = area.width * 0.5f, samples.cy = area.height * 0.5f;
     samples.s = 0.5f * float(std::max(area.width, area.height));
     samples.limitX = float(area.width - 2), samples.limitY = float(area.height - 2);
-    gatherSamples(templ, inside, samples);
+    gatherSamples(templ, inside, seen, samples);
     return samples.at.size() >= 200;
 }
 
@@ -446,6 +474,11 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     const double after = correlate(samples, warp);
     // a start too far off climbs to some nearby fit of the strokes, far below a page's own
     if (!(after > before) || after < MinPolishedCorrelation)
+        return 0;
+    // and a gain the strokes along the outline alone bring is their match with what lies
+    // beyond it (a stranger page's lines next to the page's border): the page's inside must
+    // agree with the move
+    if (correlate(samples, warp, true) < correlate(samples, cv::Matx33d::eye(), true))
         return 0;
     const cv::Matx33d norm(1 / s, 0, -cx / s, 0, 1 / s, -cy / s, 0, 0, 1);
     const cv::Matx33d correction = norm.inv() * warp * norm;

@@ -9,6 +9,7 @@
 #include "content/art/dinos/Species.h"
 #include "engine/ar/FeatureExtractor.h"
 #include "engine/ar/PageRecognizer.h"
+#include "engine/ar/PageTracker.h"
 #include "tests/capture/support/CaptureAccuracy.h"
 
 namespace bvtest {
@@ -105,6 +106,45 @@ TEST(PageRecognizer, AGrainySteepPageIsPlacedWhereItIs) {
     EXPECT_EQ(found[0].target, page);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_LT(cv::norm(found[0].corners[i] - picture.corners[i]), 2.0) << "corner " << i;
+}
+
+// A steep page through an 80-degree lens whose far edge lies over a stranger page on the desk (a
+// frame of the capture benchmark): the dense alignment matched the page's border strokes with
+// the stranger's lines beside them and pulled both far corners half a camera pixel into the
+// page, 10-16 pixels of the coloring; the page's inside disagreed with that move.
+TEST(PageTracker, ASteepPageOverAStrangerPageKeepsItsFarCorners) {
+    CameraView view;
+    view.tiltDeg = 60;
+    view.tiltDirectionDeg = 199.20265549801604;
+    view.rollDeg = 2.0179115161892867;
+    view.pageWidthShare = 0.57767409135736114;
+    view.offset = {0.13929310784640625, -0.12818618775925686};
+    view.fovDeg = 64.366443773097203;
+    view.blur = 0.057365812092172848;
+    view.noise = 3.5367737298969883;
+    view.gain = 1.0254551604702458;
+    view.gradient = -0.25535047420622126;
+    const int seed = 363, page = 3;
+    cv::Mat colored;
+    cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[size_t(page)], 900 + seed, 40),
+                 colored, cv::COLOR_BGR2RGB);
+    cv::Mat desk = bv::artest::makeDesk({640, 480}, seed);
+    cv::cvtColor(desk, desk, cv::COLOR_BGR2RGB);
+    const CameraPicture picture = photograph(colored, desk, view, uint64_t(seed) * 13 + 1);
+    ASSERT_TRUE(picture.inside);
+    cv::Mat bgr;
+    cv::cvtColor(picture.rgb, bgr, cv::COLOR_RGB2BGR);
+    bv::PageDataset dataset;
+    ASSERT_TRUE(dataset.load(std::string(BRIMVALE_BINARY_DIR) +
+                             "/assets/StreamingAssets/Vuforia/QuorvellPlus_20150916.xml"));
+    bv::PageTracker tracker(std::make_shared<bv::PageRecognizer>(std::move(dataset)));
+    std::vector<bv::TargetObservation> seen;
+    for (int shown = 0; shown < 3; ++shown) // as the AR scene shows a photo
+        if (auto o = tracker.process(bgr, true, true); !o.empty())
+            seen = o;
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen[0].target, page);
+    EXPECT_LT(bv::artest::coloringOffset(seen[0].corners, picture.corners), 3.0);
 }
 
 TEST_F(ArScene, APageHeldSquareNeedsNoFieldOfView) {
