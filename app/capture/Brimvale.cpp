@@ -87,17 +87,6 @@ std::optional<ColoringSaver::ColorFix> colorFix(bv::GameObject& page) {
     return fix;
 }
 
-void putOnTexture(const bv::Image& picture, bv::Texture2D& texture) {
-    if (picture.width != texture.width() || picture.height != texture.height() ||
-        picture.channels != 4)
-        return;
-    cv::Mat upright(picture.height, picture.width, CV_8UC4,
-                    const_cast<uint8_t*>(picture.pixels.data()));
-    cv::Mat pixels(picture.height, picture.width, CV_8UC4, texture.rawPixels().data());
-    cv::flip(upright, pixels, 0);
-    texture.apply(false, false);
-}
-
 } // namespace
 
 std::string Brimvale::texturePath(int dinoIndex) const {
@@ -212,8 +201,8 @@ const bv::Image& Brimvale::rectifyScreen(const uint8_t* screenRgb, int w, int h,
     return s.picture;
 }
 
-bool Brimvale::rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result,
-                       std::array<float, 8>& corners, Timings& timings) {
+const bv::Image& Brimvale::rectify(int index, bv::Texture2D& screen, std::array<float, 8>& corners,
+                                   Timings& timings) {
     const int w = screen.width(), h = screen.height();
     const float screenHeight = static_cast<float>(h);
     // screen positions count from the pixels' edges, the warp from their centres: without the
@@ -231,19 +220,19 @@ bool Brimvale::rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Tex
         bv::Log::info("Coloring: the page target reports no size; the whole picture is used");
     }
     std::span<const uint8_t> rgb = std::as_const(screen).rawPixels();
-    const bv::Image& picture = rectifyScreen(rgb.data(), w, h, corners, tw, th, &timings);
+    return rectifyScreen(rgb.data(), w, h, corners, tw, th, &timings);
+}
 
-    auto lap = stopwatch();
-    result = std::make_shared<bv::Texture2D>(picture.width, picture.height,
-                                             bv::TextureFormat::RGBA8, false);
-    result->name = _textureNameFlag + std::to_string(index);
+std::shared_ptr<bv::Texture2D> Brimvale::makeTexture(int index, const bv::Image& picture) const {
+    auto texture = std::make_shared<bv::Texture2D>(picture.width, picture.height,
+                                                   bv::TextureFormat::RGBA8, false);
+    texture->name = _textureNameFlag + std::to_string(index);
     cv::Mat upright(picture.height, picture.width, CV_8UC4,
                     const_cast<uint8_t*>(picture.pixels.data()));
-    cv::Mat pixels(picture.height, picture.width, CV_8UC4, result->rawPixels().data());
+    cv::Mat pixels(picture.height, picture.width, CV_8UC4, texture->rawPixels().data());
     cv::flip(upright, pixels, 0);
-    result->apply(false, false);
-    timings.texture = lap();
-    return true;
+    texture->apply(false, false);
+    return texture;
 }
 
 void Brimvale::applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& texture) {
@@ -279,12 +268,24 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
     outcome.dino = index;
     Timings& t = outcome.timings;
     std::shared_ptr<const ColoringSaver::Ticket> saving;
+    bool colorsToCome = false; // the saver corrects the picture; the texture is made from it then
+    const int grab = ++grabs_;
+    // the dinosaur wears a capture's texture unless a later capture has grabbed since
+    auto wear = [this, index, grab, &outcome, &t](const bv::Image& picture) {
+        auto lap = stopwatch();
+        outcome.texture = makeTexture(index, picture);
+        t.texture = lap();
+        if (grab == grabs_) {
+            texture_ = outcome.texture;
+            applyToDinosaur(index, outcome.texture);
+        }
+        t.apply = lap();
+    };
     const double grabbedAt = ColoringSaver::now();
     try {
         auto lap = stopwatch();
         const int w = bv::Screen::width(), h = bv::Screen::height();
         bv::Texture2D screen(w, h, bv::TextureFormat::RGB8, false);
-        std::shared_ptr<bv::Texture2D> texture;
         if (outlineArea(points) < 1.0f) {
             bv::Log::info("Coloring: the page is not on the screen; nothing was grabbed");
         } else if (!screen.readPixels({0, 0, float(w), float(h)}, 0, 0, false)) {
@@ -292,25 +293,22 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
         } else {
             screen.apply(false);
             t.read = lap();
-            if (rectify(index, screen, texture, outcome.source, t)) {
-                lap();
-                texture_ = texture;
-                outcome.texture = texture;
-                applyToDinosaur(index, texture);
-                outcome.grabbed = true;
-                t.apply = lap();
-                const std::optional<ColoringSaver::ColorFix> fix =
-                    colorFix(*_Targets[size_t(index)]);
-                if (_IsSave || fix) {
-                    // the texture's pixels, upright as a file holds them, go to have their
-                    // colors corrected, be encoded and written off this thread; the next capture
-                    // gets the buffer back
-                    saving = ColoringSaver::save(
-                        _IsSave ? texturePath(index) : std::string(), std::move(scratch_->picture),
-                        "Coloring of dinosaur " + std::to_string(index), fix);
-                    if (_IsSave)
-                        outcome.file = texturePath(index);
-                }
+            rectify(index, screen, outcome.source, t);
+            outcome.grabbed = true;
+            const std::optional<ColoringSaver::ColorFix> fix = colorFix(*_Targets[size_t(index)]);
+            if (_IsSave || fix) {
+                // the picture, upright as a file holds it, goes to have its colors corrected,
+                // be encoded and written off this thread; the next capture gets the buffer back
+                auto picture = std::make_shared<bv::Image>(std::move(scratch_->picture));
+                saving = ColoringSaver::save(_IsSave ? texturePath(index) : std::string(), picture,
+                                             "Coloring of dinosaur " + std::to_string(index), fix);
+                if (_IsSave)
+                    outcome.file = texturePath(index);
+                colorsToCome = fix.has_value();
+                if (!colorsToCome)
+                    wear(*picture); // the saver only reads it
+            } else {
+                wear(scratch_->picture);
             }
         }
     } catch (const std::exception& e) {
@@ -318,8 +316,7 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
     }
 
     co_await bv::EndOfFrame{};
-    bool worn = false; // the true colors are on the dinosaur
-    if (saving) {
+    if (colorsToCome) {
         // the dinosaur comes back wearing the true colors, a few frames later when they take
         // longer; on a machine too busy even for that, it comes back and changes when they come
         const ColoringSaver::Ticket* ticket = saving.get();
@@ -329,9 +326,8 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
             co_await bv::WaitUntil{
                 [ticket, waited] { return ticket->corrected() || ++*waited > MaxColorWait; }};
         if (ticket->corrected()) {
-            worn = true;
-            if (ticket->colorsFixed && ticket->picture && texture_ == outcome.texture)
-                putOnTexture(*ticket->picture, *texture_);
+            colorsToCome = false;
+            wear(*ticket->picture);
         }
     }
     if (inRange(_Objects, index))
@@ -342,8 +338,8 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
         // expression are not to be trusted with owning captures
         const ColoringSaver::Ticket* ticket = saving.get();
         co_await bv::WaitUntil{[ticket] { return ticket->done(); }};
-        if (!worn && saving->colorsFixed && saving->picture && texture_ == outcome.texture)
-            putOnTexture(*saving->picture, *texture_);
+        if (colorsToCome)
+            wear(*saving->picture);
         t.correct = saving->correctMs;
         outcome.saved = saving->saved;
         if (!outcome.saved)

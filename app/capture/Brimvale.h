@@ -57,7 +57,8 @@ public:
         double read = 0;       // the screen into its RGB texture (waits for the frame's drawing)
         double convert = 0;    // RGB to RGBA and upright
         double warp = 0;       // the transform and the warp, the cut beyond the page included
-        double texture = 0;    // the picture flipped into its new texture
+        double texture = 0;    // the picture flipped into its new texture (once its colors are
+                               // corrected when true colors are on)
         double apply = 0;      // put on the dinosaur
         double correct = 0;    // the true colors, off the main thread
         double encode = 0;     // PNG, off the main thread
@@ -68,7 +69,7 @@ public:
     // What the last finished capture did (the command line and tests read these).
     struct Outcome {
         int dino = -1;
-        bool grabbed = false; // a picture was made and put on the dinosaur
+        bool grabbed = false; // a picture was made (and put on the dinosaur)
         bool saved = false;   // and written to `file` (complete, under its name)
         std::string file;
         std::shared_ptr<bv::Texture2D> texture; // what the dinosaur wears
@@ -91,12 +92,15 @@ public:
 private:
     struct Scratch;
 
-    bool rectify(int index, bv::Texture2D& screen, std::shared_ptr<bv::Texture2D>& result,
-                 std::array<float, 8>& corners, Timings& timings);
+    const bv::Image& rectify(int index, bv::Texture2D& screen, std::array<float, 8>& corners,
+                             Timings& timings);
+    // The picture (row 0 at the top) as a texture (bottom row first), readable.
+    std::shared_ptr<bv::Texture2D> makeTexture(int index, const bv::Image& picture) const;
     void applyToDinosaur(int index, const std::shared_ptr<bv::Texture2D>& texture);
 
     Outcome outcome_;
     int finished_ = 0;
+    int grabs_ = 0;
     std::shared_ptr<bv::Texture2D> texture_;
     // the screen in RGBA and the warped picture, kept between captures of this scene so a
     // capture does not fault in 15 MB of fresh memory

@@ -188,11 +188,16 @@ std::shared_ptr<const ColoringSaver::Ticket> ColoringSaver::save(std::string pat
                                                                  bv::Image picture,
                                                                  std::string what,
                                                                  std::optional<ColorFix> fix) {
-    return Saver::instance().give({std::move(path),
-                                   std::move(what),
-                                   std::make_shared<bv::Image>(std::move(picture)),
-                                   std::move(fix),
-                                   {}});
+    return save(std::move(path), std::make_shared<bv::Image>(std::move(picture)), std::move(what),
+                std::move(fix));
+}
+
+std::shared_ptr<const ColoringSaver::Ticket> ColoringSaver::save(std::string path,
+                                                                 std::shared_ptr<bv::Image> picture,
+                                                                 std::string what,
+                                                                 std::optional<ColorFix> fix) {
+    return Saver::instance().give(
+        {std::move(path), std::move(what), std::move(picture), std::move(fix), {}});
 }
 
 bool ColoringSaver::written() {

@@ -52,6 +52,11 @@ public:
     // leaves any earlier file intact.
     static std::shared_ptr<const Ticket> save(std::string path, bv::Image picture, std::string what,
                                               std::optional<ColorFix> fix = std::nullopt);
+    // The same with a picture the caller shares: without `fix` the saver only reads it, so the
+    // caller may read it meanwhile; with `fix` the caller leaves it alone until corrected().
+    static std::shared_ptr<const Ticket> save(std::string path, std::shared_ptr<bv::Image> picture,
+                                              std::string what,
+                                              std::optional<ColorFix> fix = std::nullopt);
 
     // No save is waiting or under way.
     static bool written();
