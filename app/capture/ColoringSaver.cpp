@@ -2,6 +2,9 @@
 
 #include "app/capture/TrueColors.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +37,7 @@ struct Job {
     std::shared_ptr<bv::Image> picture;
     std::optional<ColoringSaver::ColorFix> fix;
     std::shared_ptr<TicketState> ticket;
+    int replaced = -1; // the file the new one replaced, held open: see work()
 };
 
 } // namespace
@@ -113,6 +117,11 @@ private:
             job.ticket->finished = true;
             --pending_;
             idle_.notify_all();
+            if (job.replaced >= 0) {
+                lock.unlock();
+                ::close(job.replaced); // the old coloring's disk space is given back only now
+                lock.lock();
+            }
         }
     }
 
@@ -153,6 +162,9 @@ private:
         std::string why = "the picture could not be encoded";
         if (encoded) {
             bv::Paths::ensureDir(std::filesystem::path(job.path).parent_path().string());
+            // while the file the rename replaces is open, the rename does not free it; that
+            // waits until the new one is complete and the save is done
+            job.replaced = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC);
             t.saved = ColoringSaver::writeWhole(job.path, png, why);
         }
         t.writeMs =
