@@ -164,7 +164,7 @@ private:
             bv::Paths::ensureDir(std::filesystem::path(job.path).parent_path().string());
             // while the file the rename replaces is open, the rename does not free it; that
             // waits until the new one is complete and the save is done
-            job.replaced = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC);
+            job.replaced = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             t.saved = ColoringSaver::writeWhole(job.path, png, why);
         }
         t.writeMs =
