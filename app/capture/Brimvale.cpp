@@ -270,12 +270,13 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
     std::shared_ptr<const ColoringSaver::Ticket> saving;
     bool colorsToCome = false; // the saver corrects the picture; the texture is made from it then
     const int grab = ++grabs_;
-    // the dinosaur wears a capture's texture unless a later capture has grabbed since
+    // the dinosaur wears a capture's texture unless a later capture of it has grabbed since;
+    // a capture of another dinosaur meanwhile changes nothing
     auto wear = [this, index, grab, &outcome, &t](const bv::Image& picture) {
         auto lap = stopwatch();
         outcome.texture = makeTexture(index, picture);
         t.texture = lap();
-        if (grab == grabs_) {
+        if (latestGrab_[index] == grab) {
             texture_ = outcome.texture;
             applyToDinosaur(index, outcome.texture);
         }
@@ -295,6 +296,7 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
             t.read = lap();
             rectify(index, screen, outcome.source, t);
             outcome.grabbed = true;
+            latestGrab_[index] = grab;
             const std::optional<ColoringSaver::ColorFix> fix = colorFix(*_Targets[size_t(index)]);
             if (_IsSave || fix) {
                 // the picture, upright as a file holds it, goes to have its colors corrected,
@@ -338,7 +340,7 @@ bv::Routine Brimvale::OnRoutineSaveTexture() {
         // expression are not to be trusted with owning captures
         const ColoringSaver::Ticket* ticket = saving.get();
         co_await bv::WaitUntil{[ticket] { return ticket->done(); }};
-        if (colorsToCome)
+        if (colorsToCome && saving->picture)
             wear(*saving->picture);
         t.correct = saving->correctMs;
         outcome.saved = saving->saved;

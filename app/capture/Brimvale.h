@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,8 @@ private:
     Outcome outcome_;
     int finished_ = 0;
     int grabs_ = 0;
+    // by dino index: the latest grab, the one its dinosaur is to wear
+    std::map<int, int> latestGrab_;
     std::shared_ptr<bv::Texture2D> texture_;
     // the screen in RGBA and the warped picture, kept between captures of this scene so a
     // capture does not fault in 15 MB of fresh memory

@@ -7,6 +7,7 @@
 
 #include "app/capture/ColoringLoader.h"
 #include "app/capture/ColoringSaver.h"
+#include "app/capture/TrueColors.h"
 #include "app/frame/DinoStates.h"
 #include "app/frame/PublicDataLoad.h"
 #include "app/frame/PublicValue.h"
@@ -181,6 +182,37 @@ TEST_F(ArScene, CapturingPageSevenTwiceKeepsTheSecond) {
     double toFirst = psnr(saved, truth(first), mask);
     EXPECT_GT(toSecond, MinPsnrToTruth);
     EXPECT_GT(toSecond, toFirst + 3);
+}
+
+// Two captures grabbed in one frame, with true colors on so that both dinosaurs wait for theirs:
+// each dinosaur comes to wear its own capture, as saved, whichever comes in first.
+TEST_F(ArScene, TwoDinosaursCapturedInOneFrameEachWearTheirOwn) {
+    CameraPicture picture = coloredPicture(5, 6, CameraView{});
+    ASSERT_NE(show(picture), nullptr);
+    brimvale::TrueColors::setRawForRun(false);
+    const int tracked = brimvale()._TargetIndex, before = brimvale().capturesFinished();
+    for (int dino : {4, 5}) {
+        brimvale().SetTargetIndex(dino);
+        brimvale().Coloring(); // the second one's screen corners serve both grabs
+    }
+    brimvale().SetTargetIndex(tracked);
+    for (int i = 0; i < 120 && brimvale().capturesFinished() < before + 2; ++i)
+        runner().step();
+    ASSERT_EQ(brimvale().capturesFinished(), before + 2);
+    // page 4 is not in view: its dinosaur goes back to hiding, as its page's handler keeps it
+    brimvale()._Objects[4]->setActive(false);
+    for (int dino : {4, 5}) {
+        SCOPED_TRACE("dinosaur " + std::to_string(dino));
+        cv::Mat saved = readRgba((dir / ("dino_" + std::to_string(dino) + ".png")).string());
+        ASSERT_FALSE(saved.empty());
+        auto* renderer = brimvale()._Objects[size_t(dino)]->getComponent<bv::MeshRenderer>();
+        ASSERT_TRUE(renderer && renderer->material()->mainTexture);
+        auto* texture = dynamic_cast<bv::Texture2D*>(renderer->material()->mainTexture.get());
+        ASSERT_TRUE(texture);
+        bv::Image worn = texture->toImage();
+        ASSERT_EQ(worn.pixels.size(), saved.total() * 4);
+        EXPECT_TRUE(std::equal(worn.pixels.begin(), worn.pixels.end(), saved.data));
+    }
 }
 
 TEST_F(ArScene, OwnedAndHungryInThePressFrameHiddenForTheGrabAndTheNext) {
