@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -32,19 +35,71 @@ struct TicketState : ColoringSaver::Ticket {
     std::atomic<bool> fixed{false};
 };
 
+// A file descriptor closed with its owner.
+class HeldFile {
+public:
+    HeldFile() = default;
+    explicit HeldFile(int fd) : fd_(fd) {}
+    HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    HeldFile& operator=(HeldFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~HeldFile() { close(); }
+    int fd() const { return fd_; }
+    void close() {
+        if (fd_ >= 0)
+            ::close(std::exchange(fd_, -1));
+    }
+
+private:
+    int fd_ = -1;
+};
+
 struct Job {
     std::string path, what;
     std::shared_ptr<bv::Image> picture;
     std::optional<ColoringSaver::ColorFix> fix;
     std::shared_ptr<TicketState> ticket;
-    int replaced = -1; // the file the new one replaced, held open: see work()
+    HeldFile replaced; // the file the new one replaced, held open: see work()
 };
 
 } // namespace
 
 bool ColoringSaver::writeWhole(const std::string& path, const std::vector<uint8_t>& bytes,
-                               std::string& why) {
-    return bv::writeFileDurably(path, bytes.data(), bytes.size(), why);
+                               std::string& why, const std::function<void()>& renamed) {
+    const std::string partial = path + ".part";
+    auto fail = [&](int err) {
+        why = std::strerror(err ? err : EIO);
+        ::unlink(partial.c_str());
+        return false;
+    };
+    HeldFile file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.fd() < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            return fail(errno);
+        done += n > 0 ? size_t(n) : 0;
+    }
+    if (::rename(partial.c_str(), path.c_str()) != 0)
+        return fail(errno);
+    // Complete under its name: a killed process cannot take back what the kernel holds, so the
+    // file counts as written now. Then to the disk against a power cut, which the wait for the
+    // file need not include; in the moment between, ext4 (which writes the data of a file
+    // renamed over another before the rename) leaves the old coloring or the new one.
+    if (renamed)
+        renamed();
+    if (::fsync(file.fd()) != 0 || !bv::syncFolderOf(path))
+        bv::Log::info(path +
+                      " is complete but may not survive a power cut: " + std::strerror(errno));
+    return true;
 }
 
 namespace {
@@ -112,20 +167,38 @@ private:
             Job job = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
-            work(job);
-            lock.lock();
-            job.ticket->finished = true;
-            --pending_;
-            idle_.notify_all();
-            if (job.replaced >= 0) {
-                lock.unlock();
-                ::close(job.replaced); // the old coloring's disk space is given back only now
-                lock.lock();
+            try {
+                work(job);
+            } catch (const std::exception& e) {
+                TicketState& t = *job.ticket;
+                t.saved = false;
+                t.why = e.what();
+                bv::Log::info(job.what + " not saved to " + job.path + ": " + t.why);
+                if (!t.fixed) {
+                    t.picture = job.picture;
+                    t.fixed = true;
+                }
             }
+            finish(*job.ticket);
+            // the old coloring's disk space is given back only now, after the save
+            job.replaced.close();
+            lock.lock();
         }
     }
 
-    static void work(Job& job) {
+    // The save is done for whoever waits on it; once for each save.
+    void finish(TicketState& t) {
+        std::lock_guard lock(mutex_);
+        if (t.finished)
+            return;
+        if (t.finishedAt == 0)
+            t.finishedAt = ColoringSaver::now();
+        t.finished = true;
+        --pending_;
+        idle_.notify_all();
+    }
+
+    void work(Job& job) {
         TicketState& t = *job.ticket;
         bv::Image& picture = *job.picture;
         auto start = std::chrono::steady_clock::now();
@@ -164,14 +237,20 @@ private:
             bv::Paths::ensureDir(std::filesystem::path(job.path).parent_path().string());
             // while the file the rename replaces is open, the rename does not free it; that
             // waits until the new one is complete and the save is done
-            job.replaced = ::open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-            t.saved = ColoringSaver::writeWhole(job.path, png, why);
+            job.replaced = HeldFile(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            ColoringSaver::writeWhole(job.path, png, why, [&] {
+                t.saved = true;
+                t.writeMs = std::chrono::duration<double, std::milli>(
+                                std::chrono::steady_clock::now() - encodedAt)
+                                .count();
+                t.finishedAt = ColoringSaver::now();
+                finish(t);
+            });
         }
-        t.writeMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - encodedAt)
-                .count();
-        t.finishedAt = ColoringSaver::now();
         if (!t.saved) {
+            t.writeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                  encodedAt)
+                            .count();
             t.why = why;
             bv::Log::info(job.what + " not saved to " + job.path + ": " + why);
         }

@@ -2,8 +2,9 @@
 // Writes captured colorings to their files on a thread of its own, so the capture's frame is not
 // held up by the PNG encoding and the disk. Saves are done one after the other in the order
 // given, so a second capture of a page is the one its file keeps. Each file is written in full
-// under a temporary name, flushed to the disk and then renamed over the old one: a process killed
-// at any moment leaves the earlier coloring or the new one, never a part of one.
+// under a temporary name and renamed over the old one: a process killed at any moment leaves the
+// earlier coloring or the new one, never a part of one. The save counts as done at the rename;
+// the file and its folder are flushed to the disk right after it, against a power cut.
 //
 // Whoever reads the files waits first (waitUntilWritten, or written() from a routine), so a mode
 // opened right after a capture finds the new coloring complete. The process waits for the saves
@@ -11,6 +12,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,10 +71,11 @@ public:
     static void recycle(std::shared_ptr<const bv::Image> picture);
     static bv::Image spare();
 
-    // The write itself, on the calling thread: `bytes` under a temporary name, flushed to the
-    // disk, renamed over `path`. False, with `why`, and no temporary left, when it fails.
+    // The write itself, on the calling thread: `bytes` under a temporary name, renamed over
+    // `path`, `renamed` called, then the file and its folder flushed to the disk. False, with
+    // `why`, and no temporary left, when it fails before the rename.
     static bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes,
-                           std::string& why);
+                           std::string& why, const std::function<void()>& renamed = {});
 
     // Milliseconds on the steady clock, as Ticket::finishedAt counts them.
     static double now();
