@@ -227,8 +227,8 @@ private:
                                           [&fix](int y, uint8_t* row) { fix.correctRow(y, row); })
                           : bv::encodePng(std::as_const(picture), png, options)) &&
             !png.empty();
-        // a picture whose coding failed half way may be corrected in part: the dinosaur keeps
-        // the colors it has
+        // a picture whose coding failed half way may be corrected in part; the dinosaur wears
+        // it as it is, and colorsFixed says the correction did not finish
         corrected(encoded && fix.usable());
         auto encodedAt = std::chrono::steady_clock::now();
         t.encodeMs = std::chrono::duration<double, std::milli>(encodedAt - measuredAt).count();
