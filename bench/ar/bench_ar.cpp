@@ -135,20 +135,34 @@ void BM_RecognizeNothing(benchmark::State& state) {
     const Bench& b = bench();
     cv::setNumThreads(1);
     size_t i = 0;
-    double featureMs = 0, indexMs = 0, verifyMs = 0, passes = 0, anisotropy = 0;
+    double passes = 0, anisotropy = 0, refused = 0, candidates = 0, confirmed = 0;
+    RecognizerStats sum;
     for (auto _ : state) {
         cv::Mat ink;
         FeatureExtractor::inkImage(b.desks[i++ % b.desks.size()], ink);
         benchmark::DoNotOptimize(b.recognizer->detect(ink, 1).size());
         const RecognizerStats& st = b.recognizer->lastStats();
-        featureMs += st.featureMs, indexMs += st.indexMs, verifyMs += st.verifyMs;
-        passes += st.passes, anisotropy += st.anisotropy;
+        sum.featureMs += st.featureMs, sum.indexMs += st.indexMs, sum.verifyMs += st.verifyMs;
+        sum.ransacMs += st.ransacMs, sum.guidedMs += st.guidedMs;
+        sum.correlationMs += st.correlationMs, sum.alignMs += st.alignMs;
+        passes += st.passes, anisotropy += st.anisotropy, candidates += st.candidates;
+        for (const RecognizerStats::Attempt& a : st.attempts)
+            (a.stage == 0 ? refused : confirmed) += 1;
     }
     state.counters["anisotropy"] = anisotropy / double(i);
-    state.counters["features"] = featureMs / double(i);
-    state.counters["index"] = indexMs / double(i);
-    state.counters["verifying"] = verifyMs / double(i);
+    // where the time goes, milliseconds per frame; pages whose RANSAC fit was refused, fitted
+    // and then checked in full, per frame
+    state.counters["features"] = sum.featureMs / double(i);
+    state.counters["index"] = sum.indexMs / double(i);
+    state.counters["verifying"] = sum.verifyMs / double(i);
+    state.counters["fitting"] = sum.ransacMs / double(i);
+    state.counters["guided"] = sum.guidedMs / double(i);
+    state.counters["aligning"] = sum.alignMs / double(i);
+    state.counters["correlating"] = sum.correlationMs / double(i);
     state.counters["passes"] = passes / double(i);
+    state.counters["refused"] = refused / double(i);
+    state.counters["fitted"] = candidates / double(i);
+    state.counters["confirmed"] = confirmed / double(i);
 }
 BENCHMARK(BM_RecognizeNothing)->Unit(benchmark::kMillisecond);
 
