@@ -61,6 +61,23 @@ const Bench& bench() {
     return b;
 }
 
+// The recognizer's steps' times, summed over frames, then reported per frame (milliseconds).
+void addSteps(RecognizerStats& sum, const RecognizerStats& st) {
+    sum.featureMs += st.featureMs, sum.indexMs += st.indexMs, sum.matchMs += st.matchMs;
+    sum.verifyMs += st.verifyMs, sum.ransacMs += st.ransacMs, sum.guidedMs += st.guidedMs;
+    sum.alignMs += st.alignMs, sum.correlationMs += st.correlationMs;
+}
+
+void reportSteps(benchmark::State& state, const RecognizerStats& sum, double frames) {
+    state.counters["features"] = sum.featureMs / frames;
+    state.counters["index"] = sum.indexMs / frames;
+    state.counters["verifying"] = sum.verifyMs / frames;
+    state.counters["fitting"] = sum.ransacMs / frames;
+    state.counters["guided"] = sum.guidedMs / frames;
+    state.counters["aligning"] = sum.alignMs / frames;
+    state.counters["correlating"] = sum.correlationMs / frames;
+}
+
 // A frame with a page in it: ink picture, features, matching, verification, alignment.
 void BM_RecognizePage(benchmark::State& state) {
     const Bench& b = bench();
@@ -74,9 +91,7 @@ void BM_RecognizePage(benchmark::State& state) {
         FeatureExtractor::inkImage(frame.bgr, ink);
         const auto detections = b.recognizer->detect(ink, 1);
         const RecognizerStats& st = b.recognizer->lastStats();
-        sum.featureMs += st.featureMs, sum.matchMs += st.matchMs, sum.verifyMs += st.verifyMs;
-        sum.alignMs += st.alignMs, sum.ransacMs += st.ransacMs, sum.guidedMs += st.guidedMs;
-        sum.correlationMs += st.correlationMs, sum.indexMs += st.indexMs;
+        addSteps(sum, st);
         passes += st.passes;
         found += !detections.empty();
         right += !detections.empty() && detections[0].target == b.sightPages[i % b.sights.size()];
@@ -85,15 +100,8 @@ void BM_RecognizePage(benchmark::State& state) {
     }
     state.counters["found"] = double(found) / double(i);
     state.counters["right"] = double(right) / double(i);
-    // where the time goes, milliseconds per frame
-    state.counters["features"] = sum.featureMs / double(i);
+    reportSteps(state, sum, double(i));
     state.counters["matching"] = sum.matchMs / double(i);
-    state.counters["verifying"] = sum.verifyMs / double(i);
-    state.counters["aligning"] = sum.alignMs / double(i);
-    state.counters["fitting"] = sum.ransacMs / double(i);
-    state.counters["guided"] = sum.guidedMs / double(i);
-    state.counters["correlating"] = sum.correlationMs / double(i);
-    state.counters["index"] = sum.indexMs / double(i);
     state.counters["passes"] = passes / double(i);
 }
 BENCHMARK(BM_RecognizePage)->Unit(benchmark::kMillisecond);
@@ -142,23 +150,14 @@ void BM_RecognizeNothing(benchmark::State& state) {
         FeatureExtractor::inkImage(b.desks[i++ % b.desks.size()], ink);
         benchmark::DoNotOptimize(b.recognizer->detect(ink, 1).size());
         const RecognizerStats& st = b.recognizer->lastStats();
-        sum.featureMs += st.featureMs, sum.indexMs += st.indexMs, sum.verifyMs += st.verifyMs;
-        sum.ransacMs += st.ransacMs, sum.guidedMs += st.guidedMs;
-        sum.correlationMs += st.correlationMs, sum.alignMs += st.alignMs;
+        addSteps(sum, st);
         passes += st.passes, anisotropy += st.anisotropy, candidates += st.candidates;
         for (const RecognizerStats::Attempt& a : st.attempts)
             (a.stage == 0 ? refused : confirmed) += 1;
     }
     state.counters["anisotropy"] = anisotropy / double(i);
-    // where the time goes, milliseconds per frame; pages whose RANSAC fit was refused, fitted
-    // and then checked in full, per frame
-    state.counters["features"] = sum.featureMs / double(i);
-    state.counters["index"] = sum.indexMs / double(i);
-    state.counters["verifying"] = sum.verifyMs / double(i);
-    state.counters["fitting"] = sum.ransacMs / double(i);
-    state.counters["guided"] = sum.guidedMs / double(i);
-    state.counters["aligning"] = sum.alignMs / double(i);
-    state.counters["correlating"] = sum.correlationMs / double(i);
+    // pages whose RANSAC fit was refused, fitted and then checked in full, per frame
+    reportSteps(state, sum, double(i));
     state.counters["passes"] = passes / double(i);
     state.counters["refused"] = refused / double(i);
     state.counters["fitted"] = candidates / double(i);

@@ -98,17 +98,24 @@ void BM_CloneScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_CloneScreen)->Unit(benchmark::kMillisecond);
 
+// A captured picture (2000 x 1351 RGBA, a colored page under a warm lamp's cast) and its page's
+// line art, for the color benchmarks.
+void lampLitCapture(cv::Mat& picture, cv::Mat& lineArt) {
+    const cv::Mat line = bv::artest::loadPages()[4];
+    cv::Mat colored;
+    cv::cvtColor(bv::artest::colorIn(line, 4, 40), colored, cv::COLOR_BGR2RGBA);
+    cv::resize(colored, picture, {2000, 1351}, 0, 0, cv::INTER_LINEAR);
+    picture.forEach<cv::Vec4b>(
+        [](cv::Vec4b& p, const int*) { p[1] = uint8_t(p[1] * 0.85), p[2] = uint8_t(p[2] * 0.6); });
+    cv::cvtColor(line, lineArt, cv::COLOR_BGR2GRAY);
+}
+
 // The true-color correction of one captured picture (2000 x 1351, a warm lamp's cast), on one or
 // two threads.
 void BM_TrueColors(benchmark::State& state) {
     cv::setNumThreads(int(state.range(0)));
-    const cv::Mat line = bv::artest::loadPages()[4];
-    cv::Mat colored, big, lineArt;
-    cv::cvtColor(bv::artest::colorIn(line, 4, 40), colored, cv::COLOR_BGR2RGBA);
-    cv::resize(colored, big, {2000, 1351}, 0, 0, cv::INTER_LINEAR);
-    big.forEach<cv::Vec4b>(
-        [](cv::Vec4b& p, const int*) { p[1] = uint8_t(p[1] * 0.85), p[2] = uint8_t(p[2] * 0.6); });
-    cv::cvtColor(line, lineArt, cv::COLOR_BGR2GRAY);
+    cv::Mat big, lineArt;
+    lampLitCapture(big, lineArt);
     bv::Image picture(2000, 1351, 4);
     for (auto _ : state) {
         state.PauseTiming();
@@ -125,13 +132,8 @@ BENCHMARK(BM_TrueColors)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // OpenCV's threads, then coded on one, as before the coder took the rows).
 void BM_CorrectAndEncode(benchmark::State& state) {
     const int threads = int(state.range(0));
-    const cv::Mat line = bv::artest::loadPages()[4];
-    cv::Mat colored, big, lineArt;
-    cv::cvtColor(bv::artest::colorIn(line, 4, 40), colored, cv::COLOR_BGR2RGBA);
-    cv::resize(colored, big, {2000, 1351}, 0, 0, cv::INTER_LINEAR);
-    big.forEach<cv::Vec4b>(
-        [](cv::Vec4b& p, const int*) { p[1] = uint8_t(p[1] * 0.85), p[2] = uint8_t(p[2] * 0.6); });
-    cv::cvtColor(line, lineArt, cv::COLOR_BGR2GRAY);
+    cv::Mat big, lineArt;
+    lampLitCapture(big, lineArt);
     bv::Image picture(2000, 1351, 4);
     std::vector<uint8_t> png;
     double measureMs = 0;

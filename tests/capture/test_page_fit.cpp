@@ -22,6 +22,22 @@ CameraPicture coloredPictureAt(int page, int seed, const CameraView& view) {
     return photograph(colored, desk, view, uint64_t(seed) * 17 + 3);
 }
 
+// A frame of the capture benchmark, as it makes them: page `page` colored for `seed`.
+CameraPicture benchmarkFrame(int page, int seed, const CameraView& view) {
+    cv::Mat colored;
+    cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[size_t(page)], 900 + seed, 40),
+                 colored, cv::COLOR_BGR2RGB);
+    cv::Mat desk = bv::artest::makeDesk({640, 480}, seed);
+    cv::cvtColor(desk, desk, cv::COLOR_BGR2RGB);
+    return photograph(colored, desk, view, uint64_t(seed) * 13 + 1);
+}
+
+// the app's own dataset, as the AR scene loads it
+bool loadAppDataset(bv::PageDataset& dataset) {
+    return dataset.load(std::string(BRIMVALE_BINARY_DIR) +
+                        "/assets/StreamingAssets/Vuforia/QuorvellPlus_20150916.xml");
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
@@ -86,20 +102,13 @@ TEST(PageRecognizer, AGrainySteepPageIsPlacedWhereItIs) {
     view.gain = 0.72023839168613168;
     view.gradient = 0.0030980658274621931;
     const int seed = 537, page = 17;
-    cv::Mat colored;
-    cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[size_t(page)], 900 + seed, 40),
-                 colored, cv::COLOR_BGR2RGB);
-    cv::Mat desk = bv::artest::makeDesk({640, 480}, seed);
-    cv::cvtColor(desk, desk, cv::COLOR_BGR2RGB);
-    const CameraPicture picture = photograph(colored, desk, view, uint64_t(seed) * 13 + 1);
+    const CameraPicture picture = benchmarkFrame(page, seed, view);
     ASSERT_TRUE(picture.inside);
     cv::Mat bgr, ink;
     cv::cvtColor(picture.rgb, bgr, cv::COLOR_RGB2BGR);
     bv::FeatureExtractor::inkImage(bgr, ink);
-    // the app's own dataset, as the AR scene loads it
     bv::PageDataset dataset;
-    ASSERT_TRUE(dataset.load(std::string(BRIMVALE_BINARY_DIR) +
-                             "/assets/StreamingAssets/Vuforia/QuorvellPlus_20150916.xml"));
+    ASSERT_TRUE(loadAppDataset(dataset));
     const bv::PageRecognizer recognizer(std::move(dataset));
     const std::vector<bv::PageDetection> found = recognizer.detect(ink, 1);
     ASSERT_EQ(found.size(), 1u);
@@ -125,18 +134,12 @@ TEST(PageTracker, ASteepPageOverAStrangerPageKeepsItsFarCorners) {
     view.gain = 1.0254551604702458;
     view.gradient = -0.25535047420622126;
     const int seed = 363, page = 3;
-    cv::Mat colored;
-    cv::cvtColor(bv::artest::colorIn(bv::artest::loadPages()[size_t(page)], 900 + seed, 40),
-                 colored, cv::COLOR_BGR2RGB);
-    cv::Mat desk = bv::artest::makeDesk({640, 480}, seed);
-    cv::cvtColor(desk, desk, cv::COLOR_BGR2RGB);
-    const CameraPicture picture = photograph(colored, desk, view, uint64_t(seed) * 13 + 1);
+    const CameraPicture picture = benchmarkFrame(page, seed, view);
     ASSERT_TRUE(picture.inside);
     cv::Mat bgr;
     cv::cvtColor(picture.rgb, bgr, cv::COLOR_RGB2BGR);
     bv::PageDataset dataset;
-    ASSERT_TRUE(dataset.load(std::string(BRIMVALE_BINARY_DIR) +
-                             "/assets/StreamingAssets/Vuforia/QuorvellPlus_20150916.xml"));
+    ASSERT_TRUE(loadAppDataset(dataset));
     bv::PageTracker tracker(std::make_shared<bv::PageRecognizer>(std::move(dataset)));
     std::vector<bv::TargetObservation> seen;
     for (int shown = 0; shown < 3; ++shown) // as the AR scene shows a photo
