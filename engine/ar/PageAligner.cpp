@@ -68,6 +68,40 @@ const cv::Mat& nearestLevel(const std::vector<cv::Mat>& pyramid, const Outline& 
     return pyramid[size_t(level)];
 }
 
+// The reference drawn into a `size` picture with `toPicture` (page pixels -> picture pixels), at
+// the level nearest the picture's scale; where a picture pixel spans more than one pixel of that
+// level, read at twice the resolution (from the level nearest that) and averaged, as a camera
+// averages: a steep view's far half squeezes several reference pixels into one, and a drawing
+// that reads one point of the reference there shows its thin strokes where the camera does not.
+// (Four reads a pixel take that bias out; more cost time and bring no more.)
+void drawFootprints(const std::vector<cv::Mat>& pyramid, const Outline& quad, cv::Size page,
+                    const cv::Matx33d& toPicture, cv::Size size, cv::Mat& out) {
+    const cv::Mat& level = nearestLevel(pyramid, quad, 1.0);
+    const cv::Matx33d back = (toPicture * toPageOf(level, page)).inv();
+    // the most level pixels one picture pixel spans, over the picture's corners
+    double most = 0;
+    for (const cv::Point2f c :
+         {cv::Point2f(0, 0), cv::Point2f(float(size.width), 0), cv::Point2f(0, float(size.height)),
+          cv::Point2f(float(size.width), float(size.height))}) {
+        const cv::Point2f o = project(back, c);
+        most = std::max({most, double(cv::norm(project(back, c + cv::Point2f(1, 0)) - o)),
+                         double(cv::norm(project(back, c + cv::Point2f(0, 1)) - o))});
+    }
+    if (most <= 1) {
+        cv::warpPerspective(level, out, toPicture * toPageOf(level, page), size, cv::INTER_LINEAR,
+                            cv::BORDER_CONSTANT, cv::Scalar(255));
+        return;
+    }
+    // picture pixel x spans fine pixels 2x and 2x + 1
+    const cv::Mat& finer = nearestLevel(pyramid, quad, 2.0);
+    const cv::Matx33d toFine(2, 0, 0.5, 0, 2, 0.5, 0, 0, 1);
+    cv::Mat fine;
+    cv::warpPerspective(finer, fine, toFine * toPicture * toPageOf(finer, page),
+                        cv::Size(size.width * 2, size.height * 2), cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, cv::Scalar(255));
+    cv::resize(fine, out, size, 0, 0, cv::INTER_AREA);
+}
+
 } // namespace
 
 void PageAligner::strokes(const cv::Mat& ink, cv::Mat& out) {
@@ -404,10 +438,8 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
                    const cv::Matx33d& homography, const Outline& quad, const cv::Rect& area,
                    StrokeSamples& samples) {
     const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
-    const cv::Mat& reference = nearestLevel(pyramid, quad, 1.0);
     cv::Mat drawn;
-    cv::warpPerspective(reference, drawn, toWork * homography * toPageOf(reference, pageSize),
-                        area.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+    drawFootprints(pyramid, quad, pageSize, toWork * homography, area.size(), drawn);
     cv::Mat drawnLines, frameLines, templ;
     PageAligner::strokes(drawn, drawnLines);
     // the page's inside only: the desk beyond the outline is not in the drawing
@@ -440,6 +472,11 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
 // what a page aligned with its drawing reaches (0.85 to 0.98 on colored pages); a polish that
 // ends below it has not found the page
 constexpr double MinPolishedCorrelation = 0.6;
+// How far the correlation over the whole page, and over its inside, may fall in a polish that is
+// kept. The steps minimise robust residuals, not the correlation, and a steep view's far corners
+// move a camera pixel for a hair of it (few of the page's pixels lie there); a move the page's
+// lines and what lies beyond them agree on, and its inside does not, costs the inside more.
+constexpr double PolishSlack = 0.002, InsideSlack = 0.003;
 
 double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, float maxMove) const {
     const Outline quad = outlineOf(homography, pageSize_);
@@ -473,12 +510,12 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     }
     const double after = correlate(samples, warp);
     // a start too far off climbs to some nearby fit of the strokes, far below a page's own
-    if (!(after > before) || after < MinPolishedCorrelation)
+    if (after < before - PolishSlack || after < MinPolishedCorrelation)
         return 0;
     // and a gain the strokes along the outline alone bring is their match with what lies
     // beyond it (a stranger page's lines next to the page's border): the page's inside must
     // agree with the move
-    if (correlate(samples, warp, true) < correlate(samples, cv::Matx33d::eye(), true))
+    if (correlate(samples, warp, true) < correlate(samples, cv::Matx33d::eye(), true) - InsideSlack)
         return 0;
     const cv::Matx33d norm(1 / s, 0, -cx / s, 0, 1 / s, -cy / s, 0, 0, 1);
     const cv::Matx33d correction = norm.inv() * warp * norm;

@@ -145,5 +145,34 @@ TEST(PageAligner, PolishingASteepPageBringsItsColoringCloser) {
     EXPECT_LT(polishedSum, flowSum * 0.75);
 }
 
+// Started on the true placement of a steep page, the polish stays on it: the drawing it matches
+// must show the far half's squeezed strokes as the camera's averaging does (a drawing read at
+// single points there puts them elsewhere and walks the far corners off), and a polish that
+// keeps the correlation while it holds the far corners is kept.
+TEST(PageAligner, APolishStartedOnTheTruePlacementStaysOnIt) {
+    artest::ViewParams v;
+    v.pageWidth = 0.5;
+    v.noiseSigma = 2;
+    v.blurSigma = 0.5;
+    v.verticalFovDeg = 75;
+    double sum = 0, worst = 0;
+    int kept = 0;
+    forEachSteepView(
+        {1, 9}, 5, 70, v, [&](const artest::SyntheticFrame& frame, const cv::Mat& ink, int page) {
+            const cv::Size pageSize = book().pages[size_t(page)].size();
+            cv::Matx33d h = frame.homography;
+            kept += book().recognizer->aligner(page).polish(ink, h) > 0;
+            const double off =
+                artest::coloringOffset(PageRecognizer::corners(h, pageSize), frame.corners);
+            sum += off;
+            worst = std::max(worst, off);
+        });
+    // kept on most views (a stricter acceptance keeps 7), and none walked off: a drawing read
+    // at single points leaves one 2.7 px off
+    EXPECT_GE(kept, 8);
+    EXPECT_LT(sum / 10, 1.2);
+    EXPECT_LT(worst, 2.4);
+}
+
 } // namespace
 } // namespace bv
