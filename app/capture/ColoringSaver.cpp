@@ -2,14 +2,9 @@
 
 #include "app/capture/TrueColors.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -36,70 +31,22 @@ struct TicketState : ColoringSaver::Ticket {
     std::atomic<bool> fixed{false};
 };
 
-// A file descriptor closed with its owner.
-class HeldFile {
-public:
-    HeldFile() = default;
-    explicit HeldFile(int fd) : fd_(fd) {}
-    HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    HeldFile& operator=(HeldFile&& other) noexcept {
-        if (this != &other) {
-            close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~HeldFile() { close(); }
-    int fd() const { return fd_; }
-    void close() {
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Job {
     std::string path, what;
     std::shared_ptr<bv::Image> picture;
     std::optional<ColoringSaver::ColorFix> fix;
     std::shared_ptr<TicketState> ticket;
-    HeldFile replaced; // the file the new one replaced, held open: see work()
 };
 
 } // namespace
 
 bool ColoringSaver::writeWhole(const std::string& path, const std::vector<uint8_t>& bytes,
                                std::string& why, const std::function<void()>& renamed) {
-    const std::string partial = path + ".part";
-    auto fail = [&](int err) {
-        why = std::strerror(err ? err : EIO);
-        ::unlink(partial.c_str());
+    std::string flushError;
+    if (!bv::writeFileNamedFirst(path, bytes.data(), bytes.size(), why, renamed, &flushError))
         return false;
-    };
-    HeldFile file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (file.fd() < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR)
-            return fail(errno);
-        done += n > 0 ? size_t(n) : 0;
-    }
-    if (::rename(partial.c_str(), path.c_str()) != 0)
-        return fail(errno);
-    // Complete under its name: a killed process cannot take back what the kernel holds, so the
-    // file counts as written now. Then to the disk against a power cut, which the wait for the
-    // file need not include; in the moment between, ext4 (which writes the data of a file
-    // renamed over another before the rename) leaves the old coloring or the new one.
-    if (renamed)
-        renamed();
-    if (::fsync(file.fd()) != 0 || !bv::syncFolderOf(path))
-        bv::Log::info(path +
-                      " is complete but may not survive a power cut: " + std::strerror(errno));
+    if (!flushError.empty())
+        bv::Log::info(path + " is complete but may not survive a power cut: " + flushError);
     return true;
 }
 
@@ -181,8 +128,6 @@ private:
                 }
             }
             finish(*job.ticket);
-            // the old coloring's disk space is given back only now, after the save
-            job.replaced.close();
             lock.lock();
         }
     }
@@ -216,7 +161,6 @@ private:
         if (job.path.empty()) {
             fix.correctAll(picture);
             corrected(fix.usable());
-            t.finishedAt = ColoringSaver::now();
             return;
         }
         // the rows are corrected as they are coded, each while it is in the cache
@@ -233,25 +177,23 @@ private:
         corrected(encoded && fix.usable());
         auto encodedAt = std::chrono::steady_clock::now();
         t.encodeMs = std::chrono::duration<double, std::milli>(encodedAt - measuredAt).count();
+        auto sinceEncoded = [encodedAt] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             encodedAt)
+                .count();
+        };
         std::string why = "the picture could not be encoded";
         if (encoded) {
             bv::Paths::ensureDir(std::filesystem::path(job.path).parent_path().string());
-            // while the file the rename replaces is open, the rename does not free it; that
-            // waits until the new one is complete and the save is done
-            job.replaced = HeldFile(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+            // done for whoever waits once it is under its name; the flush comes after
             ColoringSaver::writeWhole(job.path, png, why, [&] {
                 t.saved = true;
-                t.writeMs = std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - encodedAt)
-                                .count();
-                t.finishedAt = ColoringSaver::now();
+                t.writeMs = sinceEncoded();
                 finish(t);
             });
         }
         if (!t.saved) {
-            t.writeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                  encodedAt)
-                            .count();
+            t.writeMs = sinceEncoded();
             t.why = why;
             bv::Log::info(job.what + " not saved to " + job.path + ": " + why);
         }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,14 +117,11 @@ bool syncFolderOf(const std::string& path) {
     return ::fsync(d.fd) == 0;
 }
 
-bool writeFileDurably(const std::string& path, const void* data, size_t size, std::string& error) {
-    const std::string partial = path + ".part";
-    auto fail = [&](int err) {
-        error = std::strerror(err ? err : EIO);
-        ::unlink(partial.c_str());
-        return false;
-    };
-    Fd f;
+namespace {
+
+// `size` bytes into a new `partial`, left open in `f`. On failure `partial` is removed.
+bool writePartial(const std::string& partial, const void* data, size_t size, Fd& f,
+                  std::string& error) {
     f.fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (f.fd < 0) {
         error = std::strerror(errno);
@@ -136,15 +134,52 @@ bool writeFileDurably(const std::string& path, const void* data, size_t size, st
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(errno);
+            error = std::strerror(errno ? errno : EIO);
+            ::unlink(partial.c_str());
+            return false;
         }
         done += static_cast<size_t>(n);
     }
+    return true;
+}
+
+} // namespace
+
+bool writeFileDurably(const std::string& path, const void* data, size_t size, std::string& error) {
+    const std::string partial = path + ".part";
+    Fd f;
+    if (!writePartial(partial, data, size, f, error))
+        return false;
     int fd = f.fd;
     f.fd = -1;
-    if (::close(fd) != 0)
-        return fail(errno);
+    if (::close(fd) != 0) {
+        error = std::strerror(errno ? errno : EIO);
+        ::unlink(partial.c_str());
+        return false;
+    }
     return commitFileDurably(partial, path, error);
+}
+
+bool writeFileNamedFirst(const std::string& path, const void* data, size_t size, std::string& error,
+                         const std::function<void()>& named, std::string* flushError) {
+    const std::string partial = path + ".part";
+    // while the file the rename replaces is open, the rename does not free it: that waits for
+    // the close at the end, after `named` (O_NONBLOCK: whatever stands under the name)
+    Fd replaced;
+    replaced.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    Fd f;
+    if (!writePartial(partial, data, size, f, error))
+        return false;
+    if (::rename(partial.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno ? errno : EIO);
+        ::unlink(partial.c_str());
+        return false;
+    }
+    if (named)
+        named();
+    if ((::fsync(f.fd) != 0 || !syncFolderOf(path)) && flushError)
+        *flushError = std::strerror(errno ? errno : EIO);
+    return true;
 }
 
 bool commitFileDurably(const std::string& written, const std::string& path, std::string& error) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ bool readTextFileLimited(const std::string& path, size_t maxBytes, std::string& 
 // the folder flushed so that the rename itself survives a power cut. On failure the partial
 // file is removed, the old file is kept and `error` says why.
 bool writeFileDurably(const std::string& path, const void* data, size_t size, std::string& error);
+
+// Replaces `path` with `size` bytes, complete under its name as soon as can be: written to
+// path + ".part" and renamed over path (a killed process leaves the old file or the new one, the
+// kernel holds the rest), `named` called, then the file and its folder flushed to the disk; a
+// flush that fails is told in `flushError`. A power cut before the flush relies on the file
+// system writing a renamed-over file's data first (ext4 does); with nothing replaced it may leave
+// an empty file. The replaced file's space is given back after the flush, not inside the rename.
+// False, with `error`, the partial file removed and the old file kept, when it fails before the
+// rename.
+bool writeFileNamedFirst(const std::string& path, const void* data, size_t size, std::string& error,
+                         const std::function<void()>& named = {},
+                         std::string* flushError = nullptr);
 
 // Makes an already written `written` durable and renames it over `path`: flushed to the disk,
 // renamed, and the folder flushed. On failure `written` is removed and `error` says why.
