@@ -119,20 +119,8 @@ int main(int argc, char** argv) {
                     seen[0].status == bv::TrackingStatus::Lost)
                     continue;
                 const bv::PageCorners& c = seen[0].corners;
-                std::vector<cv::Point2f> tracked(c.begin(), c.end());
-                const std::vector<cv::Point2f> out{{0, 0}, {2000, 0}, {0, 1351}, {2000, 1351}};
-                const cv::Matx33d rect(cv::getPerspectiveTransform(tracked, out));
-                double worstCamera = 0, worstColoring = 0;
-                for (size_t i = 0; i < 4; ++i) {
-                    worstCamera = std::max(worstCamera, cv::norm(tracked[i] - picture.corners[i]));
-                    const cv::Vec3d q =
-                        rect * cv::Vec3d(picture.corners[i].x, picture.corners[i].y, 1);
-                    worstColoring =
-                        std::max(worstColoring, cv::norm(cv::Point2d(q[0] / q[2], q[1] / q[2]) -
-                                                         cv::Point2d(out[i].x, out[i].y)));
-                }
-                cell.camera.push_back(worstCamera);
-                cell.coloring.push_back(worstColoring);
+                cell.camera.push_back(bv::artest::cornerError(c, picture.corners));
+                cell.coloring.push_back(bv::artest::coloringOffset(c, picture.corners));
             }
         }
     }
