@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/core/Prefs.h"
 
@@ -96,25 +101,38 @@ TrueColors::Correction TrueColors::measure(const bv::Image& picture, const cv::M
 
     // the page small, in linear light: a whole number of pixels per small one keeps the
     // averaging cheap
-    const int shrink = std::max(1, pageW / SmallWidth);
+    const int shrink = std::clamp(pageW / SmallWidth, 1, 256);
     const cv::Size small(pageW / shrink, pageH / shrink);
     // (each small pixel averages its block's middle row: the light changes slowly, and reading
     // every row of the picture cost more than all the rest of the estimate; OpenCV's area
     // resize is slower still on four channels)
     cv::Mat small8(small, CV_8UC4);
     cv::Mat lin(small, CV_32FC3);
-    cv::parallel_for_(cv::Range(0, small.height), [&](const cv::Range& rows) {
-        const uint32_t half = uint32_t(shrink / 2);
-        for (int y = rows.start; y < rows.end; ++y) {
+    // the rounded average of `shrink` bytes by their sum: a division per byte cost more than
+    // the sums
+    std::vector<uint8_t> average(size_t(255 * shrink + 1));
+    for (size_t v = 0; v < average.size(); ++v)
+        average[v] = uint8_t((uint32_t(v) + uint32_t(shrink / 2)) / uint32_t(shrink));
+    cv::parallel_for_(cv::Range(0, small.height), [&](const cv::Range& range) {
+        for (int y = range.start; y < range.end; ++y) {
             const uint8_t* in = page.ptr<uint8_t>(y * shrink + shrink / 2);
             uint8_t* out = small8.ptr<uint8_t>(y);
-            for (int x = 0; x < small.width; ++x, in += 4 * shrink)
-                for (int c = 0; c < 4; ++c) {
-                    uint32_t v = 0;
-                    for (int k = 0; k < shrink; ++k)
-                        v += in[4 * k + c];
-                    out[4 * x + c] = uint8_t((v + half) / uint32_t(shrink));
+            for (int x = 0; x < small.width; ++x, in += 4 * shrink) {
+                // the four channels summed at once, two to a 32-bit word (255 * shrink fits
+                // in 16 bits); red is the word's low byte
+                static_assert(std::endian::native == std::endian::little);
+                uint32_t redBlue = 0, greenAlpha = 0;
+                for (int k = 0; k < shrink; ++k) {
+                    uint32_t pixel;
+                    std::memcpy(&pixel, in + 4 * k, 4);
+                    redBlue += pixel & 0x00ff00ffu;
+                    greenAlpha += (pixel >> 8) & 0x00ff00ffu;
                 }
+                out[4 * x] = average[redBlue & 0xffffu];
+                out[4 * x + 1] = average[greenAlpha & 0xffffu];
+                out[4 * x + 2] = average[redBlue >> 16];
+                out[4 * x + 3] = average[greenAlpha >> 16];
+            }
             cv::Vec3f* l = lin.ptr<cv::Vec3f>(y);
             for (int x = 0; x < small.width; ++x)
                 l[x] = {t.toLinear[out[4 * x]], t.toLinear[out[4 * x + 1]],
@@ -284,8 +302,81 @@ TrueColors::Correction TrueColors::measure(const bv::Image& picture, const cv::M
     result.pageH_ = pageH;
     result.levels_ = levels;
     result.blockLevel_ = blockLevel;
+    // each span's place between the blocks' centres, the same on every row
+    for (int x0 = 0; x0 < pageW; x0 += Span) {
+        const int x1 = std::min(x0 + Span, pageW);
+        const float fx = std::clamp((0.5f * float(x0 + x1)) / Block - 0.5f, 0.0f, float(bw - 1));
+        result.spanBlock_.push_back(int(fx));
+        result.spanWeight_.push_back(fx - float(int(fx)));
+    }
     result.lut_ = std::move(lut);
     return result;
+}
+
+namespace {
+
+// The three channels of pixels [from, to) through their level's tables (red, green, blue, 256
+// entries each).
+void lookUp(uint8_t* from, uint8_t* to, const uint8_t* tables) {
+    const uint8_t* r = tables;
+    const uint8_t* g = r + 256;
+    const uint8_t* b = g + 256;
+    for (uint8_t* q = from; q < to; q += 4) {
+        q[0] = r[q[0]];
+        q[1] = g[q[1]];
+        q[2] = b[q[2]];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BV_WIDE_LOOKUPS 1
+
+// One channel of the bytes `where` says through a 256-entry table: four registers, looked up
+// 128 entries at a time by each byte's low seven bits, the two halves chosen by its top bit.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i
+lookUpChannel(__m512i in, __mmask64 top, __m512i out, const uint8_t* table, __mmask64 where) {
+    const __m512i low =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(table), in, _mm512_loadu_si512(table + 64));
+    const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), in,
+                                                  _mm512_loadu_si512(table + 192));
+    out = _mm512_mask_mov_epi8(out, where & ~top, low);
+    return _mm512_mask_mov_epi8(out, where & top, high);
+}
+
+// Sixteen pixels, two spans of eight with the tables `a` and `b`, in one register: a tenth of
+// the work of looking each byte up on its own.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookUp16(uint8_t* q, const uint8_t* a,
+                                                                     const uint8_t* b) {
+    const __m512i in = _mm512_loadu_si512(q);
+    const __mmask64 top = _mm512_movepi8_mask(in);
+    constexpr __mmask64 red = 0x1111111111111111ull, firstHalf = 0xffffffffull;
+    __m512i out = in;
+    for (int c = 0; c < 3; ++c) {
+        const __mmask64 channel = red << c;
+        if (a == b) {
+            out = lookUpChannel(in, top, out, a + 256 * c, channel);
+        } else {
+            out = lookUpChannel(in, top, out, a + 256 * c, channel & firstHalf);
+            out = lookUpChannel(in, top, out, b + 256 * c, channel & ~firstHalf);
+        }
+    }
+    _mm512_storeu_si512(q, out);
+}
+
+bool wideLookupsAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return available;
+}
+#endif
+
+std::atomic<bool> wideLookupsWanted{true};
+
+} // namespace
+
+void TrueColors::setWideLookups(bool on) {
+    wideLookupsWanted = on;
 }
 
 void TrueColors::Correction::correctRow(int y, uint8_t* p) const {
@@ -297,24 +388,31 @@ void TrueColors::Correction::correctRow(int y, uint8_t* p) const {
     const float wy = fy - float(y0);
     const float* l0 = blockLevel_.ptr<float>(y0);
     const float* l1 = blockLevel_.ptr<float>(y1);
-    for (int x0 = 0; x0 < pageW_; x0 += Span) {
-        const int x1 = std::min(x0 + Span, pageW_);
-        const float fx = std::clamp((0.5f * float(x0 + x1)) / Block - 0.5f, 0.0f, float(bw - 1));
-        const int b0 = int(fx), b1 = std::min(b0 + 1, bw - 1);
-        const float wx = fx - float(b0);
-        // the row's level at the two blocks, then between them
-        const float r0 = l0[b0] * (1 - wy) + l1[b0] * wy;
-        const float r1 = l0[b1] * (1 - wy) + l1[b1] * wy;
-        const float level = r0 * (1 - wx) + r1 * wx;
-        const uint8_t* r = &lut_[size_t(std::clamp(int(level + 0.5f), 0, levels_ - 1)) * 3 * 256];
-        const uint8_t* g = r + 256;
-        const uint8_t* b = g + 256;
-        for (uint8_t* q = p + 4 * x0; q < p + 4 * x1; q += 4) {
-            q[0] = r[q[0]];
-            q[1] = g[q[1]];
-            q[2] = b[q[2]];
-        }
+    // the row's level at each block, then each span's between two of them
+    float onStack[64];
+    std::vector<float> onHeap;
+    float* rowLevel = onStack;
+    if (bw > 64) {
+        onHeap.resize(size_t(bw));
+        rowLevel = onHeap.data();
     }
+    for (int b = 0; b < bw; ++b)
+        rowLevel[b] = l0[b] * (1 - wy) + l1[b] * wy;
+    auto tablesAt = [&](int x0) {
+        const size_t span = size_t(x0 / Span);
+        const int b0 = spanBlock_[span], b1 = std::min(b0 + 1, bw - 1);
+        const float wx = spanWeight_[span];
+        const float level = rowLevel[b0] * (1 - wx) + rowLevel[b1] * wx;
+        return &lut_[size_t(std::clamp(int(level + 0.5f), 0, levels_ - 1)) * 3 * 256];
+    };
+    int x0 = 0;
+#ifdef BV_WIDE_LOOKUPS
+    if (wideLookupsWanted.load(std::memory_order_relaxed) && wideLookupsAvailable())
+        for (; x0 + 2 * Span <= pageW_; x0 += 2 * Span)
+            lookUp16(p + 4 * x0, tablesAt(x0), tablesAt(x0 + Span));
+#endif
+    for (; x0 < pageW_; x0 += Span)
+        lookUp(p + 4 * x0, p + 4 * std::min(x0 + Span, pageW_), tablesAt(x0));
 }
 
 void TrueColors::Correction::correctAll(bv::Image& picture) const {

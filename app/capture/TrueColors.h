@@ -52,6 +52,9 @@ public:
         int pageW_ = 0, pageH_ = 0, levels_ = 0;
         cv::Mat blockLevel_;       // gain level per block of the picture
         std::vector<uint8_t> lut_; // per level, per channel: 256 entries
+        // per span of a row: the block left of its centre, and its weight towards the next
+        std::vector<int> spanBlock_;
+        std::vector<float> spanWeight_;
     };
 
     // Reads the light off `picture` (RGBA, row 0 at the top), whose pageW x pageH corner is the
@@ -61,6 +64,10 @@ public:
     // that is not usable.
     static Correction measure(const bv::Image& picture, const cv::Mat& lineArt, int pageW,
                               int pageH);
+
+    // Rows are corrected sixteen pixels at a time where the processor can (AVX-512 VBMI), else
+    // one at a time, to the same bytes; off makes it one at a time everywhere (tests compare).
+    static void setWideLookups(bool on);
 
     // measure, then every row corrected in place. Returns what it found.
     static Estimate correct(bv::Image& picture, const cv::Mat& lineArt, int pageW, int pageH);

@@ -45,7 +45,7 @@ TEST(TrueColorsAlone, PaperTurnsWhiteAndPaintsTheirOwnColors) {
 
 // Light falling off across the page (a lamp at one side) is taken out smoothly: the paper is
 // white from one end to the other with no steps between neighbouring pixels, alpha is kept and
-// nothing beyond the page's corner is touched.
+// nothing beyond the page's corner is touched, whichever way the rows are corrected.
 TEST(TrueColorsAlone, LightFallingOffAcrossThePageLeavesNoSteps) {
     const cv::Mat& line = pagesRgb()[4];
     cv::Mat big, art, artBig;
@@ -73,7 +73,15 @@ TEST(TrueColorsAlone, LightFallingOffAcrossThePageLeavesNoSteps) {
                 picture.pixels[(size_t(y) * 2000 + size_t(x)) * 4 + size_t(c)] =
                     lit.at<cv::Vec3b>(y, x)[c];
     const bv::Image before = picture;
-    ASSERT_TRUE(TrueColors::correct(picture, art, lit.cols, lit.rows).usable);
+    const TrueColors::Correction fix = TrueColors::measure(picture, art, lit.cols, lit.rows);
+    ASSERT_TRUE(fix.usable());
+    fix.correctAll(picture);
+    // sixteen pixels at a time (where the processor can) or one at a time: the same bytes
+    bv::Image plain = before;
+    TrueColors::setWideLookups(false);
+    fix.correctAll(plain);
+    TrueColors::setWideLookups(true);
+    EXPECT_TRUE(plain.pixels == picture.pixels) << "the two ways of correcting differ";
 
     cv::Mat paper = artBig > 250, lines = artBig < 200, near;
     cv::dilate(lines, near, cv::getStructuringElement(cv::MORPH_RECT, {9, 9}));
