@@ -467,6 +467,51 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
     return samples.at.size() >= 200;
 }
 
+// Gauss-Newton from the identity over `samples`; false when a step fails
+bool converge(const StrokeSamples& samples, const Outline& quad, const cv::Matx33d& toWork,
+              cv::Matx33d& warp) {
+    const float cx = samples.cx, cy = samples.cy, s = samples.s;
+    warp = cv::Matx33d::eye();
+    for (int iteration = 0; iteration < 10; ++iteration) {
+        cv::Matx<double, 10, 1> step;
+        if (!gaussNewtonStep(samples, warp, step))
+            return false;
+        // the step composes with the warp on the left
+        const cv::Matx33d update = warp + cv::Matx33d(step(0), step(1), step(2), step(3), step(4),
+                                                      step(5), step(6), step(7), 0);
+        double moved = 0;
+        for (const auto& q : quad) {
+            const cv::Point2f a0 = project(toWork, q);
+            const cv::Point2f n0((a0.x - cx) / s, (a0.y - cy) / s);
+            moved = std::max(moved, double(cv::norm(project(update, n0) - project(warp, n0))) * s);
+        }
+        warp = update * (1.0 / update(2, 2));
+        if (moved < 0.003)
+            break;
+    }
+    return true;
+}
+
+// the homography `warp` (in the samples' coordinates) makes of `homography`
+cv::Matx33d warped(const StrokeSamples& samples, const cv::Matx33d& warp, const cv::Matx33d& toWork,
+                   const cv::Matx33d& homography) {
+    const float cx = samples.cx, cy = samples.cy, s = samples.s;
+    const cv::Matx33d norm(1 / s, 0, -cx / s, 0, 1 / s, -cy / s, 0, 0, 1);
+    return toWork.inv() * (norm.inv() * warp * norm) * (toWork * homography);
+}
+
+StrokeSamples innerOnly(const StrokeSamples& all) {
+    StrokeSamples in = all;
+    in.at.clear(), in.value.clear(), in.inner.clear();
+    for (size_t k = 0; k < all.at.size(); ++k)
+        if (all.inner[k]) {
+            in.at.push_back(all.at[k]);
+            in.value.push_back(all.value[k]);
+            in.inner.push_back(1);
+        }
+    return in;
+}
+
 } // namespace
 
 // what a page aligned with its drawing reaches (0.85 to 0.98 on colored pages); a polish that
@@ -486,28 +531,12 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     StrokeSamples samples;
     if (!polishSamples(pyramid_, pageSize_, frameInk, homography, quad, area, samples))
         return 0;
-    const float cx = samples.cx, cy = samples.cy, s = samples.s;
     const cv::Matx33d toWork(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
     // the warp is a homography near the identity, in the samples' coordinates
-    cv::Matx33d warp = cv::Matx33d::eye();
-    const double before = correlate(samples, warp);
-    for (int iteration = 0; iteration < 10; ++iteration) {
-        cv::Matx<double, 10, 1> step;
-        if (!gaussNewtonStep(samples, warp, step))
-            return 0;
-        // the step composes with the warp on the left
-        const cv::Matx33d update = warp + cv::Matx33d(step(0), step(1), step(2), step(3), step(4),
-                                                      step(5), step(6), step(7), 0);
-        double moved = 0;
-        for (const auto& q : quad) {
-            const cv::Point2f a0 = project(toWork, q);
-            const cv::Point2f n0((a0.x - cx) / s, (a0.y - cy) / s);
-            moved = std::max(moved, double(cv::norm(project(update, n0) - project(warp, n0))) * s);
-        }
-        warp = update * (1.0 / update(2, 2));
-        if (moved < 0.003)
-            break;
-    }
+    cv::Matx33d warp;
+    if (!converge(samples, quad, toWork, warp))
+        return 0;
+    const double before = correlate(samples, cv::Matx33d::eye());
     const double after = correlate(samples, warp);
     // a start too far off climbs to some nearby fit of the strokes, far below a page's own
     if (after < before - PolishSlack || after < MinPolishedCorrelation)
@@ -517,11 +546,25 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     // agree with the move
     if (correlate(samples, warp, true) < correlate(samples, cv::Matx33d::eye(), true) - InsideSlack)
         return 0;
-    const cv::Matx33d norm(1 / s, 0, -cx / s, 0, 1 / s, -cy / s, 0, 0, 1);
-    const cv::Matx33d correction = norm.inv() * warp * norm;
-    const cv::Matx33d result = toWork.inv() * correction * (toWork * homography);
+    const cv::Matx33d result = warped(samples, warp, toWork, homography);
     if (movesFartherThan(result, pageSize_, quad, maxMove))
         return 0;
+    // The inside's check above holds only where the inside places the page by itself; at a steep
+    // view it may not (few of its pixels reach the far corners), and then a move the border
+    // strokes alone make, with the correlation unchanged, passes it. The inside's own fit tells:
+    // where it ends farther from the polish's corner than the polish moved it, by more than half
+    // the largest move a polish may make, the inside neither vouches for the move nor holds the
+    // page, and the refined placement is kept.
+    const StrokeSamples inside = innerOnly(samples);
+    cv::Matx33d insideWarp;
+    if (inside.at.size() >= 200 && converge(inside, quad, toWork, insideWarp)) {
+        const Outline polished = outlineOf(result, pageSize_);
+        const Outline placed =
+            outlineOf(warped(samples, insideWarp, toWork, homography), pageSize_);
+        for (size_t i = 0; i < 4; ++i)
+            if (cv::norm(placed[i] - polished[i]) > cv::norm(polished[i] - quad[i]) + 0.5 * maxMove)
+                return 0;
+    }
     homography = result;
     return after;
 }

@@ -34,8 +34,9 @@ public:
     // the frame's strokes (Gauss-Newton on the homography, with a gain and an offset between the
     // two, robust to strokes only one of them has). Returns the correlation reached, or 0 when it
     // lowered the correlation (over the whole page or over its inside away from the outline) by
-    // more than a hair, ended below what an aligned page reaches or moved a corner more than
-    // `maxMove` frame pixels (homography untouched then).
+    // more than a hair, ended below what an aligned page reaches, moved a corner more than
+    // `maxMove` frame pixels or ended far from where the page's inside alone puts a corner
+    // (homography untouched then).
     double polish(const cv::Mat& frameInk, cv::Matx33d& homography, float maxMove = 2.5f) const;
 
     // The dark strokes of an ink picture: bright where a line is, zero on paper and fills.
