@@ -467,7 +467,14 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
     return samples.at.size() >= 200;
 }
 
-// Gauss-Newton from the identity over `samples`; false when a step fails
+// the warp a Gauss-Newton step takes `warp` to (the step composes with it on the left)
+cv::Matx33d stepped(const cv::Matx33d& warp, const cv::Matx<double, 10, 1>& step) {
+    const cv::Matx33d update = warp + cv::Matx33d(step(0), step(1), step(2), step(3), step(4),
+                                                  step(5), step(6), step(7), 0);
+    return update * (1.0 / update(2, 2));
+}
+
+// Gauss-Newton from the identity; false when a step fails
 bool converge(const StrokeSamples& samples, const Outline& quad, const cv::Matx33d& toWork,
               cv::Matx33d& warp) {
     const float cx = samples.cx, cy = samples.cy, s = samples.s;
@@ -476,16 +483,14 @@ bool converge(const StrokeSamples& samples, const Outline& quad, const cv::Matx3
         cv::Matx<double, 10, 1> step;
         if (!gaussNewtonStep(samples, warp, step))
             return false;
-        // the step composes with the warp on the left
-        const cv::Matx33d update = warp + cv::Matx33d(step(0), step(1), step(2), step(3), step(4),
-                                                      step(5), step(6), step(7), 0);
+        const cv::Matx33d next = stepped(warp, step);
         double moved = 0;
         for (const auto& q : quad) {
             const cv::Point2f a0 = project(toWork, q);
             const cv::Point2f n0((a0.x - cx) / s, (a0.y - cy) / s);
-            moved = std::max(moved, double(cv::norm(project(update, n0) - project(warp, n0))) * s);
+            moved = std::max(moved, double(cv::norm(project(next, n0) - project(warp, n0))) * s);
         }
-        warp = update * (1.0 / update(2, 2));
+        warp = next;
         if (moved < 0.003)
             break;
     }
@@ -551,16 +556,16 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
         return 0;
     // The inside's check above holds only where the inside places the page by itself; at a steep
     // view it may not (few of its pixels reach the far corners), and then a move the border
-    // strokes alone make, with the correlation unchanged, passes it. The inside's own fit tells:
-    // where it ends farther from the polish's corner than the polish moved it, by more than half
-    // the largest move a polish may make, the inside neither vouches for the move nor holds the
-    // page, and the refined placement is kept.
+    // strokes alone make, with the correlation unchanged, passes it. The inside's own step from
+    // the polished warp tells: where it would take a corner farther from the polish's than the
+    // polish moved it, by more than half the largest move a polish may make, the inside neither
+    // vouches for the move nor holds the page, and the refined placement is kept.
     const StrokeSamples inside = innerOnly(samples);
-    cv::Matx33d insideWarp;
-    if (inside.at.size() >= 200 && converge(inside, quad, toWork, insideWarp)) {
+    cv::Matx<double, 10, 1> insideStep;
+    if (inside.at.size() >= 200 && gaussNewtonStep(inside, warp, insideStep)) {
         const Outline polished = outlineOf(result, pageSize_);
         const Outline placed =
-            outlineOf(warped(samples, insideWarp, toWork, homography), pageSize_);
+            outlineOf(warped(samples, stepped(warp, insideStep), toWork, homography), pageSize_);
         for (size_t i = 0; i < 4; ++i)
             if (cv::norm(placed[i] - polished[i]) > cv::norm(polished[i] - quad[i]) + 0.5 * maxMove)
                 return 0;
