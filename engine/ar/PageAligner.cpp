@@ -339,25 +339,38 @@ void gatherSamples(const cv::Mat& templ, const cv::Mat& inside, const Outline& o
     }
 }
 
-// over every sample, or over the inner ones alone
-double correlate(const StrokeSamples& samples, const cv::Matx33d& warp, bool innerOnly = false) {
-    double st = 0, si = 0, stt = 0, sii = 0, sti = 0;
-    int n = 0;
+// the drawn strokes' correlation with the frame's under `warp`, over every sample and over the
+// inner ones alone (one pass for both)
+struct Correlation {
+    double all = 0, inner = 0;
+};
+
+Correlation correlate(const StrokeSamples& samples, const cv::Matx33d& warp) {
+    struct Sums {
+        double st = 0, si = 0, stt = 0, sii = 0, sti = 0;
+        int n = 0;
+        void add(double t, double i) {
+            st += t, si += i, stt += t * t, sii += i * i, sti += t * i;
+            ++n;
+        }
+        double value() const {
+            if (n < 100)
+                return 0.0;
+            const double vt = stt - st * st / n, vi = sii - si * si / n;
+            return vt > 0 && vi > 0 ? (sti - st * si / n) / std::sqrt(vt * vi) : 0.0;
+        }
+    } all, inner;
     for (size_t k = 0; k < samples.at.size(); ++k) {
-        if (innerOnly && !samples.inner[k])
-            continue;
         cv::Point2f q;
         float px, py;
         if (!samples.place(warp, k, q, px, py))
             continue;
         const double i = sampleAt(samples.input, px, py), t = samples.value[k];
-        st += t, si += i, stt += t * t, sii += i * i, sti += t * i;
-        ++n;
+        all.add(t, i);
+        if (samples.inner[k])
+            inner.add(t, i);
     }
-    if (n < 100)
-        return 0.0;
-    const double vt = stt - st * st / n, vi = sii - si * si / n;
-    return vt > 0 && vi > 0 ? (sti - st * si / n) / std::sqrt(vt * vi) : 0.0;
+    return {all.value(), inner.value()};
 }
 
 // One Gauss-Newton step of the frame's strokes at the warped pixels against the drawn ones, with
@@ -541,15 +554,15 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     cv::Matx33d warp;
     if (!converge(samples, quad, toWork, warp))
         return 0;
-    const double before = correlate(samples, cv::Matx33d::eye());
-    const double after = correlate(samples, warp);
+    const Correlation before = correlate(samples, cv::Matx33d::eye());
+    const Correlation after = correlate(samples, warp);
     // a start too far off climbs to some nearby fit of the strokes, far below a page's own
-    if (after < before - PolishSlack || after < MinPolishedCorrelation)
+    if (after.all < before.all - PolishSlack || after.all < MinPolishedCorrelation)
         return 0;
     // and a gain the strokes along the outline alone bring is their match with what lies
     // beyond it (a stranger page's lines next to the page's border): the page's inside must
     // agree with the move
-    if (correlate(samples, warp, true) < correlate(samples, cv::Matx33d::eye(), true) - InsideSlack)
+    if (after.inner < before.inner - InsideSlack)
         return 0;
     const cv::Matx33d result = warped(samples, warp, toWork, homography);
     if (movesFartherThan(result, pageSize_, quad, maxMove))
@@ -571,7 +584,7 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
                 return 0;
     }
     homography = result;
-    return after;
+    return after.all;
 }
 
 } // namespace bv
