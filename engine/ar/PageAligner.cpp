@@ -518,11 +518,14 @@ cv::Matx33d warped(const StrokeSamples& samples, const cv::Matx33d& warp, const 
     return toWork.inv() * (norm.inv() * warp * norm) * (toWork * homography);
 }
 
-StrokeSamples innerOnly(const StrokeSamples& all) {
-    StrokeSamples in = all;
-    in.at.clear(), in.value.clear(), in.inner.clear();
+// every other inner sample: an even thinning, as the rough placement the inside's check needs
+StrokeSamples everyOtherInner(const StrokeSamples& all) {
+    StrokeSamples in;
+    in.input = all.input, in.gx = all.gx, in.gy = all.gy;
+    in.cx = all.cx, in.cy = all.cy, in.s = all.s, in.limitX = all.limitX, in.limitY = all.limitY;
+    size_t inner = 0;
     for (size_t k = 0; k < all.at.size(); ++k)
-        if (all.inner[k]) {
+        if (all.inner[k] && inner++ % 2 == 0) {
             in.at.push_back(all.at[k]);
             in.value.push_back(all.value[k]);
             in.inner.push_back(1);
@@ -573,7 +576,7 @@ double PageAligner::polish(const cv::Mat& frameInk, cv::Matx33d& homography, flo
     // the polished warp tells: where it would take a corner farther from the polish's than the
     // polish moved it, by more than half the largest move a polish may make, the inside neither
     // vouches for the move nor holds the page, and the refined placement is kept.
-    const StrokeSamples inside = innerOnly(samples);
+    const StrokeSamples inside = everyOtherInner(samples);
     cv::Matx<double, 10, 1> insideStep;
     if (inside.at.size() >= 200 && gaussNewtonStep(inside, warp, insideStep)) {
         const Outline polished = outlineOf(result, pageSize_);
