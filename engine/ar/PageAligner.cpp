@@ -102,6 +102,66 @@ void drawFootprints(const std::vector<cv::Mat>& pyramid, const Outline& quad, cv
     cv::resize(fine, out, size, 0, 0, cv::INTER_AREA);
 }
 
+// The drawing with the child's fills in it, as the frame shows them: each region of paper the
+// lines enclose (`regions`, labelled 1..count-1, 0 on lines) takes the frame's own level there,
+// the median over the pixels the drawing shows as paper, and the lines keep their darkness. A
+// line a dark fill touches then has the same strokes in both pictures; against bare line art,
+// its strokes spread onto the fill's side in the frame alone and pull the page half a line off.
+cv::Mat withFills(const cv::Mat& drawn, const cv::Mat& regions, int count,
+                  const cv::Matx33d& regionsToArea, const cv::Mat& frameArea,
+                  const cv::Mat& inside) {
+    cv::Mat labels;
+    cv::warpPerspective(regions, labels, regionsToArea, drawn.size(), cv::INTER_NEAREST,
+                        cv::BORDER_CONSTANT, cv::Scalar(0));
+    // the frame's levels where the drawing is paper, grouped by region (a counting sort)
+    cv::Mat paper = drawn >= 200;
+    paper &= inside;
+    std::vector<int> start(size_t(count) + 1, 0);
+    for (int y = 0; y < drawn.rows; ++y) {
+        const uint16_t* l = labels.ptr<uint16_t>(y);
+        const uint8_t* p = paper.ptr<uint8_t>(y);
+        for (int x = 0; x < drawn.cols; ++x)
+            start[size_t(l[x]) + 1] += p[x] & 1;
+    }
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    if (start.back() == 0)
+        return drawn;
+    std::vector<uint8_t> levels(size_t(start.back()));
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int y = 0; y < drawn.rows; ++y) {
+        const uint16_t* l = labels.ptr<uint16_t>(y);
+        const uint8_t* p = paper.ptr<uint8_t>(y);
+        const uint8_t* f = frameArea.ptr<uint8_t>(y);
+        for (int x = 0; x < drawn.cols; ++x)
+            if (p[x])
+                levels[size_t(next[size_t(l[x])]++)] = f[x];
+    }
+    // the paper's own level: the brightest tenth's (most of a page stays unpainted at its edges)
+    std::vector<uint8_t> all = levels;
+    std::nth_element(all.begin(), all.begin() + all.size() * 9 / 10, all.end());
+    const float paperLevel = std::max(1.0f, float(all[all.size() * 9 / 10]));
+    // each region's gain on the drawing, in 1/256ths; a region seen too little stays paper
+    std::vector<uint16_t> gain(size_t(count), 256);
+    for (int r = 1; r < count; ++r) {
+        const auto a = levels.begin() + start[size_t(r)], b = levels.begin() + start[size_t(r) + 1];
+        if (b - a >= 3) {
+            std::nth_element(a, a + (b - a) / 2, b);
+            gain[size_t(r)] =
+                uint16_t(std::min(256.0f, float(*(a + (b - a) / 2)) * 256.0f / paperLevel + 0.5f));
+        }
+    }
+    cv::Mat out(drawn.size(), CV_8U);
+    for (int y = 0; y < drawn.rows; ++y) {
+        const uint8_t* d = drawn.ptr<uint8_t>(y);
+        const uint16_t* l = labels.ptr<uint16_t>(y);
+        uint8_t* o = out.ptr<uint8_t>(y);
+        for (int x = 0; x < drawn.cols; ++x)
+            o[x] = uint8_t((d[x] * gain[l[x]] + 128) >> 8);
+    }
+    return out;
+}
+
 } // namespace
 
 void PageAligner::strokes(const cv::Mat& ink, cv::Mat& out) {
@@ -138,6 +198,32 @@ PageAligner::PageAligner(const PageTarget& target, AlignSettings settings)
     const cv::Matx33d s = toPageOf(reference, pageSize_);
     for (const auto& c : corners)
         pagePoints_.push_back(project(s, c));
+    // the regions a child fills: the paper the lines enclose (4-connected, so a fill does not
+    // leak through a line's diagonal step)
+    cv::Mat labels;
+    regionCount_ = cv::connectedComponents(reference >= 128, labels, 4, CV_32S);
+    // a line's pixel belongs with the region nearest it: its mixture with the paper on that side
+    // is what the camera sees, and the fill it takes there
+    cv::Mat distance, nearest;
+    cv::distanceTransform(reference < 128, distance, nearest, cv::DIST_L2, cv::DIST_MASK_5,
+                          cv::DIST_LABEL_PIXEL);
+    std::vector<int32_t> regionOfPixel;
+    regionOfPixel.push_back(0);
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x)
+            if (labels.at<int32_t>(y, x) > 0)
+                regionOfPixel.push_back(labels.at<int32_t>(y, x));
+    if (regionCount_ <= 65536) {
+        regions_.create(labels.size(), CV_16U);
+        for (int y = 0; y < labels.rows; ++y)
+            for (int x = 0; x < labels.cols; ++x) {
+                const int32_t n = nearest.at<int32_t>(y, x);
+                regions_.at<uint16_t>(y, x) = uint16_t(
+                    n >= 0 && size_t(n) < regionOfPixel.size() ? regionOfPixel[size_t(n)] : 0);
+            }
+    } else {
+        regionCount_ = 0; // a page of more regions than labels: drawn without its fills
+    }
 }
 
 int PageAligner::refine(const cv::Mat& frameInk, cv::Matx33d& homography, int passes) const {
@@ -183,6 +269,21 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
         frameWork = frameInk(area);
     else
         cv::resize(frameInk(area), frameWork, workSize, 0, 0, cv::INTER_AREA);
+    if (regionCount_ > 0 && shrink == 1) {
+        // the child's fills drawn in, so a line a fill touches has the frame's strokes; only
+        // once the half-resolution pass has placed the regions (from a start pixels off, a thin
+        // region reads its neighbour's level and the fills pull the page instead)
+        cv::Mat inside(workSize, CV_8U, cv::Scalar(0));
+        std::vector<cv::Point> poly;
+        for (int i = 0; i < 4; ++i) {
+            const cv::Point2f c = project(toWork, quad[i]);
+            poly.emplace_back(int(std::lround(c.x * 16)), int(std::lround(c.y * 16)));
+        }
+        cv::fillConvexPoly(inside, poly, cv::Scalar(255), cv::LINE_8, 4);
+        cv::erode(inside, inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+        drawn = withFills(drawn, regions_, regionCount_, toArea * toPageOf(regions_, pageSize_),
+                          frameWork, inside);
+    }
     strokes(drawn, drawnLines);
     strokes(frameWork, frameLines);
 

@@ -49,6 +49,9 @@ private:
     cv::Size pageSize_;
     std::vector<cv::Mat> pyramid_;        // reference picture, halved per level
     std::vector<cv::Point2f> pagePoints_; // well-textured points away from the page edge
+    cv::Mat regions_; // the reference's paper between its lines, one label a region (CV_16U): lines
+                      // take the nearest one
+    int regionCount_ = 0; // labels 1..regionCount_-1; 0 when none
 };
 
 } // namespace bv
