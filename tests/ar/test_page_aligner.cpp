@@ -18,10 +18,11 @@ namespace {
 using artest::book;
 
 // The steep views both alignments are tried on: each page seen at 50-60 degrees from four sides
-// and at a roll, on one desk; `f` gets the frame, its ink picture and the page.
+// and at a roll, on one desk, colored in light crayon or (`dark`) mostly dark; `f` gets the
+// frame, its ink picture and the page.
 template <typename F>
 void forEachSteepView(std::initializer_list<int> pages, int deskSeed, int colorSeed,
-                      artest::ViewParams v, F&& f) {
+                      artest::ViewParams v, F&& f, bool dark = false) {
     struct Case {
         double tilt, direction, roll;
     } cases[] = {{55, 0, 0}, {55, 90, 0}, {60, 180, 8}, {60, 270, -8}, {50, 45, 170}};
@@ -34,7 +35,9 @@ void forEachSteepView(std::initializer_list<int> pages, int deskSeed, int colorS
             v.tiltDeg = c.tilt;
             v.tiltDirectionDeg = c.direction;
             v.rollDeg = c.roll;
-            const cv::Mat colored = artest::colorIn(book().pages[size_t(page)], colorSeed + seed);
+            const cv::Mat& line = book().pages[size_t(page)];
+            const cv::Mat colored = dark ? artest::colorInDark(line, colorSeed + seed)
+                                         : artest::colorIn(line, colorSeed + seed);
             const artest::SyntheticFrame frame =
                 artest::renderView(colored, desk, v, uint64_t(++seed));
             ASSERT_TRUE(frame.pageInside);
@@ -140,9 +143,10 @@ TEST(PageAligner, PolishingASteepPageBringsItsColoringCloser) {
             EXPECT_EQ(aligner.polish(cv::Mat(ink.size(), CV_8U, cv::Scalar(200)), untouched), 0.0);
             EXPECT_EQ(untouched, h);
         });
-    // the flow alone leaves 1.9 px on average over these views (3.8 at worst)
+    // the flow alone leaves 1.5 px on average over these views (1.9 before its drawing wore the
+    // frame's fills), the polish 1.2
     EXPECT_LT(polishedSum / 10, 1.4);
-    EXPECT_LT(polishedSum, flowSum * 0.75);
+    EXPECT_LT(polishedSum, flowSum * 0.85);
 }
 
 // Started on the true placement of a steep page, the polish stays on it: the drawing it matches
@@ -172,6 +176,31 @@ TEST(PageAligner, APolishStartedOnTheTruePlacementStaysOnIt) {
     EXPECT_GE(kept, 8);
     EXPECT_LT(sum / 10, 1.2);
     EXPECT_LT(worst, 2.4);
+}
+
+// Dark fills against the page's lines: the frame's strokes there spread onto the fill's side, and
+// a drawing of bare line art pulls the flow half a line off even from the true placement (4.9 px
+// on average over these views when it did); the drawing wearing the frame's fills does not.
+TEST(PageAligner, DarkFillsDoNotPullTheFlowOffTheLines) {
+    artest::ViewParams v;
+    v.pageWidth = 0.55;
+    v.noiseSigma = 1.5;
+    v.blurSigma = 0.5;
+    v.verticalFovDeg = 60;
+    double sum = 0;
+    int views = 0;
+    forEachSteepView(
+        {1, 5}, 7, 1, v,
+        [&](const artest::SyntheticFrame& frame, const cv::Mat& ink, int page) {
+            const cv::Size pageSize = book().pages[size_t(page)].size();
+            cv::Matx33d h = frame.homography;
+            ASSERT_GT(book().recognizer->aligner(page).refine(ink, h, 2), 0);
+            sum += artest::coloringOffset(PageRecognizer::corners(h, pageSize), frame.corners);
+            ++views;
+        },
+        true);
+    // 2.8 px with the fills drawn in
+    EXPECT_LT(sum / views, 3.6);
 }
 
 } // namespace
