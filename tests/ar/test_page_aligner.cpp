@@ -199,7 +199,7 @@ TEST(PageAligner, DarkFillsDoNotPullTheFlowOffTheLines) {
             ++views;
         },
         true);
-    // 2.8 px with the fills drawn in
+    // 2.3 px with the fills drawn in
     EXPECT_LT(sum / views, 3.6);
 }
 
