@@ -35,6 +35,26 @@ Outline outlineOf(const cv::Matx33d& homography, cv::Size page) {
             project(homography, {0, h})};
 }
 
+// the outline's corners moved by `m`
+Outline through(const cv::Matx33d& m, const Outline& quad) {
+    return {project(m, quad[0]), project(m, quad[1]), project(m, quad[2]), project(m, quad[3])};
+}
+
+// The page's inside in a `size` picture the outline `seen` is given in (drawn to a sixteenth of a
+// pixel), shrunk by `margin` pixels on every side.
+cv::Mat insideOf(const Outline& seen, cv::Size size, int margin) {
+    cv::Mat inside(size, CV_8U, cv::Scalar(0));
+    std::vector<cv::Point> outline;
+    for (const cv::Point2f& c : seen)
+        outline.emplace_back(int(std::lround(c.x * 16)), int(std::lround(c.y * 16)));
+    cv::fillConvexPoly(inside, outline, cv::Scalar(255), cv::LINE_8, 4);
+    if (margin > 0)
+        cv::erode(
+            inside, inside,
+            cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * margin + 1, 2 * margin + 1)));
+    return inside;
+}
+
 // the outline's bounding box grown by `pad`, inside the frame
 cv::Rect paddedBox(const Outline& quad, int pad, cv::Size frame) {
     const cv::Rect2f box = cv::boundingRect(std::vector<cv::Point2f>(quad.begin(), quad.end()));
@@ -273,16 +293,8 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
         // the child's fills drawn in, so a line a fill touches has the frame's strokes; only
         // once the half-resolution pass has placed the regions (from a start pixels off, a thin
         // region reads its neighbour's level and the fills pull the page instead)
-        cv::Mat inside(workSize, CV_8U, cv::Scalar(0));
-        std::vector<cv::Point> poly;
-        for (int i = 0; i < 4; ++i) {
-            const cv::Point2f c = project(toWork, quad[i]);
-            poly.emplace_back(int(std::lround(c.x * 16)), int(std::lround(c.y * 16)));
-        }
-        cv::fillConvexPoly(inside, poly, cv::Scalar(255), cv::LINE_8, 4);
-        cv::erode(inside, inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
         drawn = withFills(drawn, regions_, regionCount_, toArea * toPageOf(regions_, pageSize_),
-                          frameWork, inside);
+                          frameWork, insideOf(through(toWork, quad), workSize, 3));
     }
     strokes(drawn, drawnLines);
     strokes(frameWork, frameLines);
@@ -292,9 +304,7 @@ int PageAligner::pass(const cv::Mat& frameInk, cv::Matx33d& homography, int shri
     // a point whose flow window reaches over the page's outline sees the desk beyond it, which
     // the drawn reference does not have: that pulls it off (at a steep view's far edge the
     // outline comes within a few pixels of points well inside the page)
-    cv::Point2f outline[4];
-    for (int i = 0; i < 4; ++i)
-        outline[i] = project(toWork, quad[i]);
+    const Outline outline = through(toWork, quad);
     auto clearOfOutline = [&](cv::Point2f p) {
         for (int i = 0; i < 4; ++i) {
             const cv::Point2f side = outline[(i + 1) % 4] - outline[i];
@@ -556,15 +566,6 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
     drawFootprints(pyramid, quad, pageSize, toWork * homography, area.size(), drawn);
     cv::Mat drawnLines, frameLines, templ;
     PageAligner::strokes(drawn, drawnLines);
-    // the page's inside only: the desk beyond the outline is not in the drawing
-    cv::Mat inside(area.size(), CV_8U, cv::Scalar(0));
-    Outline seen;
-    std::vector<cv::Point> outline;
-    for (size_t i = 0; i < 4; ++i) {
-        seen[i] = project(toWork, quad[i]);
-        outline.emplace_back(int(std::lround(seen[i].x * 16)), int(std::lround(seen[i].y * 16)));
-    }
-    cv::fillConvexPoly(inside, outline, cv::Scalar(255), cv::LINE_8, 4); // sixteenths of a pixel
     PageAligner::strokes(frameInk(area), frameLines);
     drawnLines.convertTo(templ, CV_32F);
     frameLines.convertTo(samples.input, CV_32F);
@@ -573,7 +574,9 @@ bool polishSamples(const std::vector<cv::Mat>& pyramid, cv::Size pageSize, const
     cv::GaussianBlur(samples.input, samples.input, cv::Size(5, 5), 0.8);
     cv::Sobel(samples.input, samples.gx, CV_32F, 1, 0, 3, 1.0 / 8);
     cv::Sobel(samples.input, samples.gy, CV_32F, 0, 1, 3, 1.0 / 8);
-    cv::erode(inside, inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    // the page's inside only: the desk beyond the outline is not in the drawing
+    const Outline seen = through(toWork, quad);
+    const cv::Mat inside = insideOf(seen, area.size(), 3);
     samples.cx = area.width * 0.5f, samples.cy = area.height * 0.5f;
     samples.s = 0.5f * float(std::max(area.width, area.height));
     samples.limitX = float(area.width - 2), samples.limitY = float(area.height - 2);
