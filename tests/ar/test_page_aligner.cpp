@@ -17,6 +17,16 @@ namespace {
 
 using artest::book;
 
+// a camera: how wide the page sits in the frame, its noise, blur and vertical field of view
+artest::ViewParams lens(double pageWidth, double noise, double blur, double fovDeg) {
+    artest::ViewParams v;
+    v.pageWidth = pageWidth;
+    v.noiseSigma = noise;
+    v.blurSigma = blur;
+    v.verticalFovDeg = fovDeg;
+    return v;
+}
+
 // The steep views both alignments are tried on: each page seen at 50-60 degrees from four sides
 // and at a roll, on one desk, colored in light crayon or (`dark`) mostly dark; `f` gets the
 // frame, its ink picture and the page.
@@ -108,11 +118,7 @@ TEST(PageAligner, APageHeldCloseIsPlacedToATenthOfAPixel) {
 // closer than the flow leaves it; a picture without the page, or a start farther off than a
 // polish can be, leaves the homography as it was.
 TEST(PageAligner, PolishingASteepPageBringsItsColoringCloser) {
-    artest::ViewParams v;
-    v.pageWidth = 0.55;
-    v.noiseSigma = 1.5;
-    v.blurSigma = 0.6;
-    v.verticalFovDeg = 70;
+    const artest::ViewParams v = lens(0.55, 1.5, 0.6, 70);
     double flowSum = 0, polishedSum = 0;
     forEachSteepView(
         {6, 14}, 11, 50, v, [&](const artest::SyntheticFrame& frame, const cv::Mat& ink, int page) {
@@ -154,11 +160,7 @@ TEST(PageAligner, PolishingASteepPageBringsItsColoringCloser) {
 // single points there puts them elsewhere and walks the far corners off), and a polish that
 // keeps the correlation while it holds the far corners is kept.
 TEST(PageAligner, APolishStartedOnTheTruePlacementStaysOnIt) {
-    artest::ViewParams v;
-    v.pageWidth = 0.5;
-    v.noiseSigma = 2;
-    v.blurSigma = 0.5;
-    v.verticalFovDeg = 75;
+    const artest::ViewParams v = lens(0.5, 2, 0.5, 75);
     double sum = 0, worst = 0;
     int kept = 0;
     forEachSteepView(
@@ -182,11 +184,7 @@ TEST(PageAligner, APolishStartedOnTheTruePlacementStaysOnIt) {
 // a drawing of bare line art pulls the flow half a line off even from the true placement (4.9 px
 // on average over these views when it did); the drawing wearing the frame's fills does not.
 TEST(PageAligner, DarkFillsDoNotPullTheFlowOffTheLines) {
-    artest::ViewParams v;
-    v.pageWidth = 0.55;
-    v.noiseSigma = 1.5;
-    v.blurSigma = 0.5;
-    v.verticalFovDeg = 60;
+    const artest::ViewParams v = lens(0.55, 1.5, 0.5, 60);
     double sum = 0;
     int views = 0;
     forEachSteepView(
